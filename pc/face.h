@@ -36,6 +36,10 @@ void bios_set_video_mode(uint8_t mode);  // service 00h
 // Service 1012h: `count` DAC entries from `first`, three bytes each (r, g, b).
 void bios_set_dac_block(uint16_t first, uint16_t count, const uint8_t* rgb);
 
+// --- The program's start --------------------------------------------------------
+// The segment of the program's prefix (PSP), as DOS hands it over at entry.
+uint16_t program_prefix_segment();
+
 // --- DOS (interrupt 21h) ----------------------------------------------------
 // A DOS call's outcome: carry clear on success; `ax` holds the result or,
 // with carry set, DOS's error code; `bx` and `dx` as the service leaves them.
@@ -46,7 +50,6 @@ struct DosResult {
   uint16_t dx;
 };
 
-uint16_t dos_program_segment();  // the program's prefix (PSP), service 62h
 DosResult dos_resize_memory(uint16_t segment, uint16_t paragraphs);  // 4Ah
 DosResult dos_allocate_memory(uint16_t paragraphs);                  // 48h
 DosResult dos_free_memory(uint16_t segment);                         // 49h

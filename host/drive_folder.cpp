@@ -1,0 +1,62 @@
+#include "host/drive_folder.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+
+namespace host {
+
+namespace {
+
+class HostFile : public pc::DriveFile {
+ public:
+  HostFile(std::ifstream stream, uint32_t size) : stream_(std::move(stream)), size_(size) {}
+  uint32_t size() const override { return size_; }
+  size_t read(uint32_t position, uint8_t* destination, size_t count) override {
+    if (position >= size_) return 0;
+    count = std::min<size_t>(count, size_ - position);
+    stream_.clear();
+    stream_.seekg(position);
+    stream_.read(reinterpret_cast<char*>(destination), static_cast<std::streamsize>(count));
+    return static_cast<size_t>(stream_.gcount());
+  }
+
+ private:
+  std::ifstream stream_;
+  uint32_t size_;
+};
+
+std::string upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::unique_ptr<pc::DriveFile> open_host_file(const std::filesystem::path& path) {
+  std::error_code fault;
+  if (!std::filesystem::is_regular_file(path, fault)) return nullptr;
+  const auto size = std::filesystem::file_size(path, fault);
+  if (fault) return nullptr;
+  std::ifstream stream(path, std::ios::binary);
+  if (!stream) return nullptr;
+  // DOS file sizes are 32-bit; a larger file shows its first 4 GB.
+  const auto dos_size = static_cast<uint32_t>(std::min<uintmax_t>(size, 0xFFFFFFFFu));
+  return std::make_unique<HostFile>(std::move(stream), dos_size);
+}
+
+}  // namespace
+
+void DriveFolder::map(std::string dos_name, std::filesystem::path file) {
+  mapped_name_ = upper(std::move(dos_name));
+  mapped_file_ = std::move(file);
+}
+
+std::unique_ptr<pc::DriveFile> DriveFolder::open(std::string_view dos_name) {
+  if (!mapped_name_.empty() && dos_name == mapped_name_) return open_host_file(mapped_file_);
+  std::error_code fault;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_, fault)) {
+    if (upper(entry.path().filename().string()) == dos_name) return open_host_file(entry.path());
+  }
+  return nullptr;
+}
+
+}  // namespace host

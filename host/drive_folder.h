@@ -1,0 +1,28 @@
+// The host folder DOS sees as its current directory. Only plain names are
+// asked for; each is matched, ignoring case, against the folder's own
+// regular files, so no name reaches outside the folder. One name may be
+// mapped to a file elsewhere (the module the user chose).
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "pc/dos/drive.h"
+
+namespace host {
+
+class DriveFolder : public pc::Drive {
+ public:
+  explicit DriveFolder(std::filesystem::path folder) : folder_(std::move(folder)) {}
+  // The file DOS opens under `dos_name` (upper case 8.3).
+  void map(std::string dos_name, std::filesystem::path file);
+
+  std::unique_ptr<pc::DriveFile> open(std::string_view dos_name) override;
+
+ private:
+  std::filesystem::path folder_;
+  std::string mapped_name_;
+  std::filesystem::path mapped_file_;
+};
+
+}  // namespace host

@@ -1,0 +1,147 @@
+#include "host/options.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <string_view>
+
+namespace host {
+
+namespace {
+
+bool parse_seconds(std::string_view text, double& value) {
+  if (text.empty()) return false;
+  std::string copy(text);
+  char* end = nullptr;
+  value = std::strtod(copy.c_str(), &end);
+  return end == copy.c_str() + copy.size() && std::isfinite(value) && value >= 0;
+}
+
+bool parse_integer(std::string_view text, int64_t& value, int base = 10) {
+  if (text.empty()) return false;
+  const auto [end, fault] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  return fault == std::errc() && end == text.data() + text.size();
+}
+
+}  // namespace
+
+std::string usage_text() {
+  return R"(usage: intro [options]
+Runs the birthday intro on a stand-in PC: in a window with sound, or headless.
+
+  --headless            no window and no audio device, as fast as possible (needs --seconds)
+  --port D              type the digit D at the port menu when it asks
+  --key-at T[:CHAR]     press a key (default space) at virtual time T seconds; may repeat
+  --seconds T           press a key at virtual time T to end the show
+  --gus-port HEX        the port the emulated sound card sits at (default 220)
+  --no-gus              no sound card
+  --drive DIR           the folder DOS sees as its current directory
+                        (default: the folder of this executable)
+  --module FILE         a file the program sees as quibbart.mod
+  --cpu-speed X         the machine's speed as a factor of a 386DX-40 (default 1)
+  --screenshot N:FILE   frame N (retraces since power-on, from 0) as a PNG; may repeat
+  --frames DIR          every frame as DIR/NNNNNN.png
+  --trace FILE          machine events as JSON lines
+  --report FILE         a JSON summary of the run
+  --help, --version
+)";
+}
+
+std::optional<Options> parse_options(int argc, const char* const* argv, std::string& error) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view option = argv[i];
+    auto value = [&](std::string_view& out) {
+      if (i + 1 >= argc) {
+        error = std::string(option) + " needs a value";
+        return false;
+      }
+      out = argv[++i];
+      return true;
+    };
+    auto bad = [&](std::string_view what, std::string_view text) {
+      error = std::string(option) + ": " + std::string(what) + ": '" + std::string(text) + "'";
+      return std::nullopt;
+    };
+    std::string_view text;
+    if (option == "--help" || option == "-h") {
+      options.help = true;
+    } else if (option == "--version") {
+      options.version = true;
+    } else if (option == "--headless") {
+      options.headless = true;
+    } else if (option == "--no-gus") {
+      options.gus = false;
+    } else if (option == "--port") {
+      if (!value(text)) return std::nullopt;
+      if (text.size() != 1 || text[0] < '0' || text[0] > '9') return bad("not a digit", text);
+      options.port_digit = text[0] - '0';
+    } else if (option == "--key-at") {
+      if (!value(text)) return std::nullopt;
+      const size_t colon = text.find(':');
+      KeyPress key{0, ' '};
+      if (!parse_seconds(text.substr(0, colon), key.seconds)) return bad("not a time", text);
+      if (colon != std::string_view::npos) {
+        const std::string_view character = text.substr(colon + 1);
+        if (character.size() != 1) return bad("not one character", text);
+        key.ascii = static_cast<uint8_t>(character[0]);
+      }
+      options.keys.push_back(key);
+    } else if (option == "--seconds") {
+      if (!value(text)) return std::nullopt;
+      double seconds = 0;
+      if (!parse_seconds(text, seconds) || seconds <= 0) return bad("not a time", text);
+      options.seconds = seconds;
+    } else if (option == "--gus-port") {
+      if (!value(text)) return std::nullopt;
+      std::string_view digits = text;
+      if (digits.size() > 2 && (digits.substr(0, 2) == "0x" || digits.substr(0, 2) == "0X")) {
+        digits.remove_prefix(2);
+      }
+      int64_t port = 0;
+      if (!parse_integer(digits, port, 16) || port < 0 || port > 0xFFFF) {
+        return bad("not a hexadecimal port", text);
+      }
+      options.gus_port = static_cast<uint16_t>(port);
+    } else if (option == "--drive") {
+      if (!value(text)) return std::nullopt;
+      options.drive = text;
+    } else if (option == "--module") {
+      if (!value(text)) return std::nullopt;
+      options.module = text;
+    } else if (option == "--cpu-speed") {
+      if (!value(text)) return std::nullopt;
+      double speed = 0;
+      if (!parse_seconds(text, speed) || speed <= 0) return bad("not a positive factor", text);
+      options.cpu_speed = speed;
+    } else if (option == "--screenshot") {
+      if (!value(text)) return std::nullopt;
+      const size_t colon = text.find(':');
+      int64_t frame = 0;
+      if (colon == std::string_view::npos || !parse_integer(text.substr(0, colon), frame) ||
+          frame < 0 || colon + 1 == text.size()) {
+        return bad("expected N:FILE", text);
+      }
+      options.screenshots.push_back({frame, std::string(text.substr(colon + 1))});
+    } else if (option == "--frames") {
+      if (!value(text)) return std::nullopt;
+      options.frames_dir = text;
+    } else if (option == "--trace") {
+      if (!value(text)) return std::nullopt;
+      options.trace_path = text;
+    } else if (option == "--report") {
+      if (!value(text)) return std::nullopt;
+      options.report_path = text;
+    } else {
+      error = "unknown option '" + std::string(option) + "' (see --help)";
+      return std::nullopt;
+    }
+  }
+  if (options.headless && !options.seconds && !options.help && !options.version) {
+    error = "--headless needs --seconds T: a headless run must know when to end";
+    return std::nullopt;
+  }
+  return options;
+}
+
+}  // namespace host

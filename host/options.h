@@ -1,0 +1,46 @@
+// The executable's command line: the PC's and the host's options (the DOS
+// program itself takes no arguments).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace host {
+
+struct KeyPress {
+  double seconds;
+  uint8_t ascii;
+};
+
+struct Screenshot {
+  int64_t frame;
+  std::string path;
+};
+
+struct Options {
+  bool headless = false;
+  bool help = false;
+  bool version = false;
+  int port_digit = -1;  // --port D
+  std::vector<KeyPress> keys;
+  std::optional<double> seconds;
+  uint16_t gus_port = 0x220;
+  bool gus = true;
+  std::string drive;   // empty: the folder of the executable
+  std::string module;  // empty: the drive's own quibbart.mod
+  double cpu_speed = 1.0;
+  std::vector<Screenshot> screenshots;
+  std::string frames_dir;
+  std::string trace_path;
+  std::string report_path;
+};
+
+// Parses argv; on a usage error returns nothing and sets `error` to one line
+// naming the fault.
+std::optional<Options> parse_options(int argc, const char* const* argv, std::string& error);
+
+std::string usage_text();
+
+}  // namespace host

@@ -1,0 +1,191 @@
+#include "host/run.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "host/drive_folder.h"
+#include "host/frame_writer.h"
+#include "host/headless_host.h"
+#include "host/output_file.h"
+#include "host/report.h"
+#include "host/trace_writer.h"
+#include "host/window_host.h"
+#include "intro/intro.h"
+#include "pc/machine.h"
+
+namespace host {
+
+namespace {
+
+constexpr int exit_usage = 2;
+constexpr int exit_output_failed = 1;
+// A headless run gives the show this long after its last key to end.
+constexpr double end_grace_seconds = 10.0;
+
+std::atomic<HeadlessHost*> signal_headless{nullptr};
+std::atomic<WindowHost*> signal_window{nullptr};
+
+int64_t to_ns(double seconds) { return static_cast<int64_t>(seconds * 1e9 + 0.5); }
+
+void run_program(void* program) { intro::program_entry(*static_cast<intro::Intro*>(program)); }
+
+// Passes everything to the window and writes the frames asked for on the way.
+class WindowWithFrames : public pc::HostLink {
+ public:
+  WindowWithFrames(WindowHost& window, FrameWriter& frames) : window_(window), frames_(frames) {}
+  void present(const pc::Picture& picture) override {
+    frames_.write(picture);
+    window_.present(picture);
+  }
+  void console_output(std::string_view bytes) override { window_.console_output(bytes); }
+  bool real_time() const override { return window_.real_time(); }
+  void pace(int64_t now_ns, pc::MachineInput& input) override { window_.pace(now_ns, input); }
+
+ private:
+  WindowHost& window_;
+  FrameWriter& frames_;
+};
+
+int usage_fault(const std::string& message) {
+  std::fprintf(stderr, "intro: %s\n", message.c_str());
+  return exit_usage;
+}
+
+std::filesystem::path executable_folder(const char* argv0) {
+  std::error_code fault;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe", fault);
+  if (!fault) return self.parent_path();
+  return std::filesystem::absolute(argv0).parent_path();
+}
+
+// Checks every input and output before the run starts, so that a fault is
+// reported at once and no output is begun.
+bool check_files(const Options& options, std::string& error) {
+  std::error_code fault;
+  if (!options.drive.empty() && !std::filesystem::is_directory(options.drive, fault)) {
+    error = "--drive " + options.drive + ": no such folder";
+    return false;
+  }
+  if (!options.module.empty() && !std::filesystem::is_regular_file(options.module, fault)) {
+    error = "--module " + options.module + ": no such file";
+    return false;
+  }
+  if (!options.frames_dir.empty() && !std::filesystem::is_directory(options.frames_dir, fault)) {
+    std::filesystem::create_directory(options.frames_dir, fault);
+    if (fault) {
+      error = "--frames " + options.frames_dir + ": cannot create the folder: " + fault.message();
+      return false;
+    }
+  }
+  for (const Screenshot& shot : options.screenshots) {
+    if (!can_write_file(shot.path, error)) return false;
+  }
+  if (!options.report_path.empty() && !can_write_file(options.report_path, error)) return false;
+  return true;
+}
+
+}  // namespace
+
+void request_stop_from_signal() {
+  if (HeadlessHost* headless = signal_headless.load()) headless->request_stop_from_signal();
+  if (WindowHost* window = signal_window.load()) window->request_stop_from_signal();
+}
+
+int run_intro(const Options& options, const char* argv0) {
+  std::string error;
+  if (!check_files(options, error)) return usage_fault(error);
+
+  OutputFile trace_file;
+  if (!options.trace_path.empty() && !trace_file.open(options.trace_path, error)) {
+    return usage_fault(error);
+  }
+  TraceWriter trace_writer(trace_file);
+
+  DriveFolder drive(options.drive.empty() ? executable_folder(argv0)
+                                          : std::filesystem::path(options.drive));
+  if (!options.module.empty()) drive.map("QUIBBART.MOD", options.module);
+
+  FrameWriter frames;
+  for (const Screenshot& shot : options.screenshots) frames.add_screenshot(shot.frame, shot.path);
+  if (!options.frames_dir.empty()) frames.set_frames_dir(options.frames_dir);
+
+  std::unique_ptr<HeadlessHost> headless;
+  std::unique_ptr<WindowHost> window;
+  std::unique_ptr<WindowWithFrames> window_link;
+  pc::HostLink* link = nullptr;
+  if (options.headless) {
+    headless = std::make_unique<HeadlessHost>(frames, *options.seconds, isatty(STDERR_FILENO));
+    link = headless.get();
+    signal_headless = headless.get();
+  } else {
+    window = WindowHost::create(error);
+    if (!window) return usage_fault("cannot open a window (" + error + "); try --headless");
+    window_link = std::make_unique<WindowWithFrames>(*window, frames);
+    link = window_link.get();
+    signal_window = window.get();
+  }
+
+  pc::MachineConfig config;
+  config.costs = pc::CostModel::for_cpu_speed(options.cpu_speed);
+  config.menu_digit = options.port_digit;
+  auto machine = std::make_unique<pc::Machine>(config, *link, drive,
+                                               trace_file.is_open() ? &trace_writer : nullptr);
+  double last_key_seconds = 0;
+  for (const KeyPress& key : options.keys) {
+    machine->keyboard().schedule({to_ns(key.seconds), key.ascii});
+    last_key_seconds = std::max(last_key_seconds, key.seconds);
+  }
+  if (options.seconds) {
+    machine->keyboard().schedule({to_ns(*options.seconds), ' '});
+    last_key_seconds = std::max(last_key_seconds, *options.seconds);
+  }
+  if (headless) {
+    headless->set_deadline(machine.get(), to_ns(last_key_seconds + end_grace_seconds),
+                           "the program did not end within " +
+                               std::to_string(static_cast<int>(end_grace_seconds)) +
+                               " s of the last key");
+  }
+
+  auto program = std::make_unique<intro::Intro>();
+  const pc::RunResult result = machine->run(run_program, program.get());
+  signal_headless = nullptr;
+  signal_window = nullptr;
+  if (headless) headless->finish();
+
+  int status = result.exit_status;
+  if (!result.abort_message.empty()) {
+    std::string hint;
+    if (options.port_digit < 0 && machine->vga().mode() == pc::video_mode::text_80x25) {
+      hint = " (it is at the port menu: give --port D)";
+    }
+    std::fprintf(stderr, "intro: %s%s\n", result.abort_message.c_str(), hint.c_str());
+  }
+  if (frames.failed()) {
+    std::fprintf(stderr, "intro: %s\n", frames.error().c_str());
+    status = exit_output_failed;
+  }
+  if (!frames.missed().empty()) {
+    std::fprintf(stderr, "intro: the run ended before these screenshots: %s\n",
+                 frames.missed().c_str());
+  }
+  if (trace_file.is_open() && !trace_file.commit(error)) {
+    std::fprintf(stderr, "intro: %s\n", error.c_str());
+    status = exit_output_failed;
+  }
+  if (!options.report_path.empty()) {
+    OutputFile report;
+    if (!report.open(options.report_path, error) ||
+        std::fputs(report_json(*machine, result.exit_status).c_str(), report.stream()) < 0 ||
+        !report.commit(error)) {
+      std::fprintf(stderr, "intro: %s\n", error.c_str());
+      status = exit_output_failed;
+    }
+  }
+  return status;
+}
+
+}  // namespace host

@@ -1,0 +1,41 @@
+// The start-up order, the title hold and the endless show cycle.
+#pragma once
+
+#include <stdint.h>
+
+namespace intro {
+
+struct Intro;
+
+// Frame counts of the show.
+constexpr uint16_t frames_after_title = 560;
+constexpr uint16_t frames_after_text_page = 420;
+
+// The port menu, printed through DOS; "$" ends it for the print service.
+inline constexpr char port_menu_text[] =
+    "Select GUS-port\r\n"
+    "---------------\r\n"
+    "1...210h\r\n"
+    "2...220h\r\n"
+    "3...230h\r\n"
+    "4...240h\r\n"
+    "5...250h\r\n"
+    "6...260h\r\n"
+    "7...270h\r\n"
+    "8...280h\r\n"
+    "$";
+
+inline constexpr char module_file_name[] = "quibbart.mod";
+
+// The card's port for a digit typed at the menu: 200h + 10h x the digit.
+constexpr uint16_t gus_port_for_digit(uint8_t digit) {
+  return static_cast<uint16_t>(0x200 + 0x10 * digit);
+}
+
+// Reads keys until a digit 0 to 8 arrives (others are ignored silently)
+// and returns that digit's port.
+uint16_t read_port_choice();
+
+void show_cycle(Intro& intro);
+
+}  // namespace intro

@@ -1,0 +1,58 @@
+// The I/O port bus. Devices register handlers per port and access width when
+// they are built. A 16-bit access without a 16-bit handler becomes two byte
+// accesses (low port first); a read nobody answers gives FFh and a write
+// nobody takes is dropped, each reported once to the unclaimed-port callback.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace pc {
+
+class Bus {
+ public:
+  using Read8 = std::function<uint8_t()>;
+  using Write8 = std::function<void(uint8_t)>;
+  using Read16 = std::function<uint16_t()>;
+  using Write16 = std::function<void(uint16_t)>;
+  // When the value a port reads can next change, for fast-forwarding a
+  // program that polls it (e.g. the retrace bit).
+  using NextChange = std::function<int64_t()>;
+  using Unclaimed = std::function<void(uint16_t port, bool write)>;
+
+  Bus();
+
+  void on_read(uint16_t port, Read8 handler, NextChange next_change = {});
+  void on_write(uint16_t port, Write8 handler);
+  void on_read16(uint16_t port, Read16 handler);
+  void on_write16(uint16_t port, Write16 handler);
+  void on_unclaimed(Unclaimed callback) { unclaimed_ = std::move(callback); }
+
+  uint8_t read8(uint16_t port);
+  void write8(uint16_t port, uint8_t value);
+  uint16_t read16(uint16_t port);
+  void write16(uint16_t port, uint16_t value);
+
+  // The time at which `port`'s value may next change, or -1 if unknown.
+  int64_t next_change_ns(uint16_t port) const;
+
+ private:
+  struct Handlers {
+    Read8 read8;
+    Write8 write8;
+    Read16 read16;
+    Write16 write16;
+    NextChange next_change;
+    bool reported_read = false;
+    bool reported_write = false;
+  };
+  Handlers& slot(uint16_t port) { return ports_[port]; }
+  void report(uint16_t port, bool write);
+
+  std::vector<Handlers> ports_;
+  Unclaimed unclaimed_;
+};
+
+}  // namespace pc

@@ -1,0 +1,72 @@
+// Virtual time: one integer clock in nanoseconds since power-on.
+#pragma once
+
+#include <cstdint>
+
+namespace pc {
+
+constexpr int64_t nanoseconds_per_second = 1'000'000'000;
+
+// floor(a * b / c) for non-negative a, b and positive c, exact for any
+// product that fits 128 bits (the quotient must fit 64).
+constexpr uint64_t mul_div_floor(uint64_t a, uint64_t b, uint64_t c) {
+  // The 128-bit product as two 64-bit halves, from 32-bit partial products.
+  const uint64_t a_low = a & 0xFFFFFFFFu, a_high = a >> 32;
+  const uint64_t b_low = b & 0xFFFFFFFFu, b_high = b >> 32;
+  const uint64_t low_low = a_low * b_low;
+  const uint64_t middle_1 = a_high * b_low;
+  const uint64_t middle_2 = a_low * b_high;
+  const uint64_t middle = (low_low >> 32) + (middle_1 & 0xFFFFFFFFu) + (middle_2 & 0xFFFFFFFFu);
+  uint64_t high = a_high * b_high + (middle_1 >> 32) + (middle_2 >> 32) + (middle >> 32);
+  uint64_t low = (middle << 32) | (low_low & 0xFFFFFFFFu);
+  // Long division, one bit at a time.
+  uint64_t quotient = 0;
+  uint64_t remainder = 0;
+  for (int bit = 127; bit >= 0; --bit) {
+    const bool carry = remainder >> 63;
+    remainder = (remainder << 1) | (bit >= 64 ? (high >> (bit - 64)) & 1 : (low >> bit) & 1);
+    quotient <<= 1;
+    if (carry || remainder >= c) {
+      remainder -= c;
+      quotient |= 1;
+    }
+  }
+  return quotient;
+}
+
+// Time of the n-th event of a periodic source whose period is
+// numerator / denominator seconds, in whole nanoseconds (rounded down).
+// Computed from n directly, so no rounding accumulates over a run.
+constexpr int64_t periodic_event_ns(int64_t n, int64_t period_numerator,
+                                    int64_t period_denominator) {
+  return static_cast<int64_t>(mul_div_floor(static_cast<uint64_t>(n),
+                                            static_cast<uint64_t>(period_numerator) *
+                                                nanoseconds_per_second,
+                                            static_cast<uint64_t>(period_denominator)));
+}
+
+// The number of whole periods that have ended by time t (the inverse of the above).
+constexpr int64_t periods_elapsed(int64_t t_ns, int64_t period_numerator,
+                                  int64_t period_denominator) {
+  return static_cast<int64_t>(mul_div_floor(static_cast<uint64_t>(t_ns),
+                                            static_cast<uint64_t>(period_denominator),
+                                            static_cast<uint64_t>(period_numerator) *
+                                                nanoseconds_per_second));
+}
+
+static_assert(periodic_event_ns(3, 1, 3) == 1'000'000'000);
+static_assert(periods_elapsed(999'999'999, 1, 1) == 0 && periods_elapsed(1'000'000'000, 1, 1) == 1);
+
+class Clock {
+ public:
+  int64_t now_ns() const { return now_ns_; }
+  void advance_to(int64_t t_ns) {
+    if (t_ns > now_ns_) now_ns_ = t_ns;
+  }
+  void advance_by(int64_t duration_ns) { now_ns_ += duration_ns; }
+
+ private:
+  int64_t now_ns_ = 0;
+};
+
+}  // namespace pc

@@ -1,0 +1,41 @@
+// How the PC talks to the host it is shown on: pictures and console output
+// out, keys and stop requests in, and pacing against the wall clock.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "pc/vga/vga.h"
+
+namespace pc {
+
+// What a host may do to the machine while it is called back.
+class MachineInput {
+ public:
+  virtual ~MachineInput() = default;
+  virtual void press_key(uint8_t ascii, uint8_t scan_code) = 0;
+  // The window was closed or the user interrupted the run: the show ends as
+  // from a key once the music runs, at once before that.
+  virtual void request_stop() = 0;
+};
+
+class HostLink {
+ public:
+  virtual ~HostLink() = default;
+  // Every vertical retrace: the picture on the screen.
+  virtual void present(const Picture& picture) { (void)picture; }
+  // Bytes the program printed through DOS.
+  virtual void console_output(std::string_view bytes) { (void)bytes; }
+  // True for a host that runs in real time (a window); such a host may wait
+  // for keys that are not scheduled.
+  virtual bool real_time() const { return false; }
+  // Called at every retrace and while the program waits for a key: a
+  // real-time host sleeps until the wall clock reaches `now_ns` and passes
+  // on what the user did.
+  virtual void pace(int64_t now_ns, MachineInput& input) {
+    (void)now_ns;
+    (void)input;
+  }
+};
+
+}  // namespace pc

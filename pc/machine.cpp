@@ -1,0 +1,295 @@
+#include "pc/machine.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "pc/run_end.h"
+
+namespace pc {
+
+namespace {
+thread_local Machine* running_machine = nullptr;
+
+// Where the program's interrupt routines are entered: a far address in the
+// program's code for each routine it registers.
+constexpr uint16_t routine_offset_step = 0x10;
+constexpr uint16_t first_routine_offset = 0x0100;
+constexpr uint16_t code_segment_offset = 0x10;  // code follows the 256-byte prefix
+constexpr uint8_t stop_key_ascii = 0x1B;        // Esc
+// A host that waits in real time lets this much pass per wait step.
+constexpr int64_t idle_step_ns = 2'000'000;
+
+uint32_t linear(face::FarAddress address) { return linear_address(address.segment, address.offset); }
+}  // namespace
+
+Machine* current_machine() { return running_machine; }
+
+Machine::Machine(const MachineConfig& config, HostLink& host, Drive& drive, TraceSink* trace)
+    : config_(config),
+      host_(host),
+      trace_(trace),
+      pic_(bus_),
+      pit_(bus_, clock_, [this] { pic_.request(0); }),
+      vga_(bus_, clock_),
+      keyboard_(memory_),
+      bios_(*this),
+      dos_(*this, drive, config.program_segment) {
+  bios_.power_on();
+  routines_.push_back({linear(bios_address::timer_routine), bios_address::timer_routine,
+                       [](void* bios) { static_cast<Bios*>(bios)->timer_interrupt(); }, &bios_});
+  routines_.push_back(
+      {linear(bios_address::bare_iret), bios_address::bare_iret, [](void*) {}, nullptr});
+  bus_.on_unclaimed([this](uint16_t port, bool write) {
+    this->trace("unclaimed_port", {{"port", port}, {"access", write ? "write" : "read"}});
+  });
+}
+
+Machine::~Machine() = default;
+
+RunResult Machine::run(ProgramEntry entry, void* program) {
+  Machine* const previous = running_machine;
+  running_machine = this;
+  RunResult result;
+  try {
+    entry(program);
+    // A program that returns ends as DOS would end it: status 0.
+    result.exit_status = 0;
+  } catch (const ProgramEnded& ended) {
+    result.exit_status = ended.status;
+  } catch (const RunAborted& aborted) {
+    result.exit_status = aborted.exit_status();
+    result.abort_message = aborted.what();
+  }
+  running_machine = previous;
+  return result;
+}
+
+void Machine::request_stop() {
+  if (stop_requested_) return;
+  stop_requested_ = true;
+  if (timer_vector_owner() == "program") {
+    // The music runs: let the show end through its own shut-down.
+    keyboard_.press(stop_key_ascii, scan_code_for(stop_key_ascii));
+  } else {
+    abort_run("", 0);
+  }
+}
+
+void Machine::abort_run(const std::string& message, int exit_status) {
+  abort_pending_ = true;
+  abort_message_ = message;
+  abort_status_ = exit_status;
+}
+
+void Machine::check_abort() {
+  if (!abort_pending_) return;
+  abort_pending_ = false;
+  throw RunAborted(abort_message_, abort_status_);
+}
+
+void Machine::trace(std::string_view event, std::initializer_list<TraceField> fields) {
+  if (trace_) trace_->record(clock_.now_ns(), vga_.retraces(), event, fields);
+}
+
+std::string Machine::timer_vector_owner() const {
+  const face::FarAddress vector{memory_.read16(timer_interrupt_vector * 4),
+                                memory_.read16(timer_interrupt_vector * 4 + 2)};
+  const uint32_t address = linear(vector);
+  if (address == linear(bios_address::timer_routine)) return "bios";
+  const Routine* routine = find_routine(vector);
+  return routine && routine->context != &bios_ ? "program" : "other";
+}
+
+// --- time and events --------------------------------------------------------
+
+void Machine::service_events(int64_t limit_ns) {
+  for (;;) {
+    check_abort();
+    const int64_t pit_at = pit_.next_event_ns();
+    const int64_t retrace_at = vga_.next_retrace_ns();
+    const int64_t key_at = keyboard_.next_scheduled_ns();
+    int64_t next = retrace_at;
+    if (pit_at >= 0) next = std::min(next, pit_at);
+    if (key_at >= 0) next = std::min(next, key_at);
+    if (next > limit_ns) break;
+    clock_.advance_to(next);
+    if (next == pit_at) {
+      pit_.run_event();
+    } else if (next == key_at) {
+      keyboard_.run_scheduled();
+    } else {
+      vga_.run_retrace(picture_);
+      host_.present(picture_);
+      host_.pace(clock_.now_ns(), *this);
+    }
+    deliver_interrupts();
+  }
+  deliver_interrupts();
+}
+
+void Machine::deliver_interrupts() {
+  while (interrupt_flag_ && handler_depth_ == 0) {
+    const int irq = pic_.deliverable();
+    if (irq < 0) return;
+    pic_.acknowledge(irq);
+    run_interrupt(static_cast<uint8_t>(pic_first_vector + irq));
+  }
+}
+
+void Machine::run_interrupt(uint8_t vector) {
+  const face::FarAddress target{memory_.read16(vector * 4u), memory_.read16(vector * 4u + 2)};
+  const bool saved_flag = interrupt_flag_;
+  interrupt_flag_ = false;  // the processor clears IF on entry; IRET restores it
+  ++handler_depth_;
+  ++interrupts_delivered_;
+  struct Leave {
+    Machine& machine;
+    bool flag;
+    ~Leave() {
+      --machine.handler_depth_;
+      machine.interrupt_flag_ = flag;
+    }
+  } leave{*this, saved_flag};
+  run_routine(target, vector);
+}
+
+const Machine::Routine* Machine::find_routine(face::FarAddress address) const {
+  const uint32_t at = linear(address);
+  for (const Routine& routine : routines_) {
+    if (routine.address == at) return &routine;
+  }
+  return nullptr;
+}
+
+void Machine::run_routine(face::FarAddress address, uint8_t vector) {
+  const Routine* routine = find_routine(address);
+  if (!routine) {
+    throw RunAborted("interrupt " + std::to_string(vector) + " jumped to " +
+                         std::to_string(address.segment) + ":" + std::to_string(address.offset) +
+                         ", where no code is",
+                     4);
+  }
+  routine->routine(routine->context);
+}
+
+void Machine::contact(int64_t cost_ns) {
+  service_events(clock_.now_ns());
+  clock_.advance_by(cost_ns);
+}
+
+void Machine::idle_until(int64_t t_ns) {
+  service_events(t_ns);
+  clock_.advance_to(t_ns);
+}
+
+void Machine::wait_for_key() {
+  while (keyboard_.empty()) {
+    check_abort();
+    if (keyboard_.has_scheduled()) {
+      idle_until(keyboard_.next_scheduled_ns());
+    } else if (config_.menu_digit >= 0 && !menu_digit_given_) {
+      menu_digit_given_ = true;
+      keyboard_.press(static_cast<uint8_t>('0' + config_.menu_digit));
+    } else if (host_.real_time()) {
+      idle_until(clock_.now_ns() + idle_step_ns);
+      host_.pace(clock_.now_ns(), *this);
+    } else {
+      throw RunAborted("the program waits for a key that no option provides", 3);
+    }
+  }
+}
+
+// --- the face ---------------------------------------------------------------
+
+uint8_t Machine::port_in(uint16_t port) {
+  contact(config_.costs.port_access_ns);
+  const uint8_t value = bus_.read8(port);
+  if (handler_depth_ == 0) {
+    // The same value read twice in a row from a port that can say when it
+    // changes: the program polls it, so let time run to that change.
+    if (port == last_read_port_ && value == last_read_value_) {
+      const int64_t change = bus_.next_change_ns(port);
+      if (change > clock_.now_ns()) idle_until(change);
+    }
+    last_read_port_ = port;
+    last_read_value_ = value;
+  }
+  return value;
+}
+
+uint16_t Machine::port_in16(uint16_t port) {
+  contact(config_.costs.port_access_ns);
+  last_read_port_ = -1;
+  return bus_.read16(port);
+}
+
+void Machine::port_out(uint16_t port, uint8_t value) {
+  contact(config_.costs.port_access_ns);
+  if (handler_depth_ == 0) last_read_port_ = -1;
+  bus_.write8(port, value);
+}
+
+void Machine::port_out16(uint16_t port, uint16_t value) {
+  contact(config_.costs.port_access_ns);
+  if (handler_depth_ == 0) last_read_port_ = -1;
+  bus_.write16(port, value);
+}
+
+uint8_t Machine::video_read(uint16_t offset) {
+  contact(config_.costs.video_byte_read_ns);
+  if (handler_depth_ == 0) last_read_port_ = -1;
+  return vga_.read_window(offset);
+}
+
+void Machine::video_write(uint16_t offset, uint8_t value) {
+  contact(config_.costs.video_byte_write_ns);
+  if (handler_depth_ == 0) last_read_port_ = -1;
+  vga_.write_window(offset, value);
+}
+
+void Machine::video_write_block(uint16_t offset, const uint8_t* source, uint16_t count) {
+  const int64_t dwords = (count + 3) / 4;
+  contact(dwords * config_.costs.video_dword_write_ns);
+  if (handler_depth_ == 0) last_read_port_ = -1;
+  for (uint16_t i = 0; i < count; ++i) {
+    vga_.write_window(static_cast<uint16_t>(offset + i), source[i]);
+  }
+}
+
+uint8_t* Machine::far_pointer(uint16_t segment, uint16_t offset) {
+  const uint32_t address = linear_address(segment, offset);
+  // Device windows are reached through their own contacts.
+  assert(address < conventional_memory_bytes || address >= 0xC0000);
+  return memory_.at(address);
+}
+
+face::FarAddress Machine::interrupt_routine_address(face::InterruptRoutine routine,
+                                                    void* context) {
+  for (const Routine& known : routines_) {
+    if (known.routine == routine && known.context == context) return known.far_address;
+  }
+  const uint16_t segment = static_cast<uint16_t>(dos_.program_segment() + code_segment_offset);
+  const auto offset = static_cast<uint16_t>(first_routine_offset +
+                                            program_routines_ * routine_offset_step);
+  ++program_routines_;
+  const face::FarAddress address{offset, segment};
+  routines_.push_back({linear(address), address, routine, context});
+  return address;
+}
+
+void Machine::chain_interrupt(face::FarAddress previous) {
+  run_routine(previous, timer_interrupt_vector);
+}
+
+void Machine::disable_interrupts() {
+  contact(0);
+  interrupt_flag_ = false;
+}
+
+void Machine::enable_interrupts() {
+  contact(0);
+  interrupt_flag_ = true;
+  if (handler_depth_ == 0) deliver_interrupts();
+}
+
+}  // namespace pc

@@ -1,0 +1,147 @@
+// The stand-in PC: owns its devices and the one virtual clock, runs a DOS
+// program on the calling thread and implements the program's face.
+//
+// Time passes only at the program's contacts with the machine. A contact
+// first delivers what is due (retraces, scheduled keys, timer interrupts when
+// interrupts are enabled), then takes effect, then charges its cost.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pc/bios/bios.h"
+#include "pc/bus.h"
+#include "pc/clock.h"
+#include "pc/cost_model.h"
+#include "pc/dos/dos.h"
+#include "pc/face.h"
+#include "pc/host_link.h"
+#include "pc/keyboard/keyboard.h"
+#include "pc/memory.h"
+#include "pc/pic/pic.h"
+#include "pc/pit/pit.h"
+#include "pc/trace.h"
+#include "pc/vga/vga.h"
+
+namespace pc {
+
+struct MachineConfig {
+  CostModel costs;
+  // Where DOS loads the program: its prefix (PSP) segment. The program owns
+  // everything from there to the end of conventional memory.
+  uint16_t program_segment = 0x0C00;
+  // The digit typed at the program's first wait for a key, if any.
+  int menu_digit = -1;
+};
+
+struct RunResult {
+  int exit_status = 0;
+  std::string abort_message;  // empty when the program ended through DOS
+};
+
+class Machine : public MachineInput {
+ public:
+  using ProgramEntry = void (*)(void* program);
+
+  Machine(const MachineConfig& config, HostLink& host, Drive& drive, TraceSink* trace = nullptr);
+  ~Machine() override;
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  // Runs the program until it terminates or the run is aborted.
+  RunResult run(ProgramEntry entry, void* program);
+
+  // MachineInput
+  void press_key(uint8_t ascii, uint8_t scan_code) override { keyboard_.press(ascii, scan_code); }
+  void request_stop() override;
+  // Ends the run at the next contact (the host gave up on the program).
+  void abort_run(const std::string& message, int exit_status);
+
+  // --- the face, one contact each ---
+  uint8_t port_in(uint16_t port);
+  uint16_t port_in16(uint16_t port);
+  void port_out(uint16_t port, uint8_t value);
+  void port_out16(uint16_t port, uint16_t value);
+  uint8_t video_read(uint16_t offset);
+  void video_write(uint16_t offset, uint8_t value);
+  void video_write_block(uint16_t offset, const uint8_t* source, uint16_t count);
+  uint8_t* far_pointer(uint16_t segment, uint16_t offset);
+  face::FarAddress interrupt_routine_address(face::InterruptRoutine routine, void* context);
+  void chain_interrupt(face::FarAddress previous);
+  void disable_interrupts();
+  void enable_interrupts();
+  Bios& bios() { return bios_; }
+  Dos& dos() { return dos_; }
+
+  // --- for the BIOS, DOS and the devices ---
+  void contact(int64_t cost_ns);
+  // Lets time pass to `t_ns`, delivering everything due on the way.
+  void idle_until(int64_t t_ns);
+  // Waits until the keyboard buffer holds a key.
+  void wait_for_key();
+  void trace(std::string_view event, std::initializer_list<TraceField> fields);
+  HostLink& host() { return host_; }
+  const CostModel& costs() const { return config_.costs; }
+
+  // --- what tests and reports look at ---
+  Clock& clock() { return clock_; }
+  Bus& bus() { return bus_; }
+  Memory& memory() { return memory_; }
+  Vga& vga() { return vga_; }
+  Pit& pit() { return pit_; }
+  Pic& pic() { return pic_; }
+  Keyboard& keyboard() { return keyboard_; }
+  bool interrupts_enabled() const { return interrupt_flag_; }
+  int64_t frames() const { return vga_.retraces(); }
+  int64_t interrupts_delivered() const { return interrupts_delivered_; }
+  // "bios", "program" or "other": whose routine the timer vector points at.
+  std::string timer_vector_owner() const;
+
+ private:
+  struct Routine {
+    uint32_t address;
+    face::FarAddress far_address;
+    face::InterruptRoutine routine;
+    void* context;
+  };
+  void service_events(int64_t limit_ns);
+  void deliver_interrupts();
+  void run_interrupt(uint8_t vector);
+  void run_routine(face::FarAddress address, uint8_t vector);
+  const Routine* find_routine(face::FarAddress address) const;
+  void check_abort();
+
+  MachineConfig config_;
+  HostLink& host_;
+  TraceSink* trace_;
+  Clock clock_;
+  Bus bus_;
+  Memory memory_;
+  Pic pic_;
+  Pit pit_;
+  Vga vga_;
+  Keyboard keyboard_;
+  Bios bios_;
+  Dos dos_;
+  Picture picture_;
+  std::vector<Routine> routines_;
+  int program_routines_ = 0;
+  bool interrupt_flag_ = true;
+  int handler_depth_ = 0;
+  int64_t interrupts_delivered_ = 0;
+  bool menu_digit_given_ = false;
+  bool stop_requested_ = false;
+  bool abort_pending_ = false;
+  std::string abort_message_;
+  int abort_status_ = 0;
+  // The last foreground port read, to notice a polling loop.
+  int last_read_port_ = -1;
+  uint8_t last_read_value_ = 0;
+};
+
+// The machine whose program runs on this thread (for the face functions).
+Machine* current_machine();
+
+}  // namespace pc
