@@ -49,7 +49,7 @@ Vga::Vga(Bus& bus, const Clock& clock) : clock_(clock) {
     dac_component_ = 0;
     dac_reading_ = true;
   });
-  bus.on_read(vga_port::dac_read_index, [this] { return uint8_t{dac_reading_ ? 3 : 0}; });
+  bus.on_read(vga_port::dac_read_index, [this] { return static_cast<uint8_t>(dac_reading_ ? 3 : 0); });
   bus.on_read(vga_port::dac_write_index, [this] { return static_cast<uint8_t>(dac_write_entry_); });
   bus.on_write(vga_port::dac_data, [this](uint8_t v) { write_dac_data(v); });
   bus.on_read(vga_port::dac_data, [this] { return read_dac_data(); });

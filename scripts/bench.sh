@@ -1,0 +1,6 @@
+#!/usr/bin/env bash
+# Builds and runs the benchmarks, which print their figures.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/build.sh
+build/bench/show_bench

@@ -1,0 +1,37 @@
+#include <gtest/gtest.h>
+
+#include "pc/bus.h"
+
+namespace {
+
+TEST(BusTest, UnclaimedPortsReadFFAndAreReportedOnce) {
+  pc::Bus bus;
+  std::vector<std::pair<uint16_t, bool>> reported;
+  bus.on_unclaimed([&](uint16_t port, bool write) { reported.emplace_back(port, write); });
+  EXPECT_EQ(bus.read8(0x300), 0xFF);
+  EXPECT_EQ(bus.read8(0x300), 0xFF);
+  bus.write8(0x300, 1);
+  bus.write8(0x300, 2);
+  EXPECT_EQ(bus.read16(0x310), 0xFFFF);
+  ASSERT_EQ(reported.size(), 4u);  // 300h read, 300h write, 310h and 311h reads
+  EXPECT_EQ(reported[1], std::make_pair(uint16_t{0x300}, true));
+}
+
+TEST(BusTest, SixteenBitAccessWithoutItsHandlerIsTwoByteAccessesLowFirst) {
+  pc::Bus bus;
+  std::vector<std::pair<uint16_t, uint8_t>> writes;
+  bus.on_write(0x344, [&](uint8_t v) { writes.emplace_back(0x344, v); });
+  bus.on_write(0x345, [&](uint8_t v) { writes.emplace_back(0x345, v); });
+  bus.write16(0x344, 0xBEEF);
+  ASSERT_EQ(writes.size(), 2u);
+  EXPECT_EQ(writes[0], std::make_pair(uint16_t{0x344}, uint8_t{0xEF}));
+  EXPECT_EQ(writes[1], std::make_pair(uint16_t{0x345}, uint8_t{0xBE}));
+
+  uint16_t wide = 0;
+  bus.on_write16(0x344, [&](uint16_t v) { wide = v; });
+  bus.write16(0x344, 0x1234);
+  EXPECT_EQ(wide, 0x1234);
+  EXPECT_EQ(writes.size(), 2u);
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+// The clock's sources seen through the ports: the retrace bit, the interval
+// timer's interrupt rate, and the rules of interrupt delivery.
+#include <gtest/gtest.h>
+
+#include "pc/face.h"
+#include "tests/support/test_machine.h"
+
+namespace {
+
+using testing_support::TestMachine;
+
+constexpr uint16_t status_port = 0x3DA;
+constexpr uint8_t retrace_bit = 0x08;
+
+void wait_for_retrace_start() {
+  while (face::port_in(status_port) & retrace_bit) {
+  }
+  while (!(face::port_in(status_port) & retrace_bit)) {
+  }
+}
+
+TEST(RetraceTest, StartsEveryFrameAt70Point086HertzAndLastsTwoLines) {
+  TestMachine test;
+  std::vector<int64_t> starts;
+  int64_t retrace_length_ns = 0;
+  test.run([&] {
+    for (int i = 0; i < 71; ++i) {
+      wait_for_retrace_start();
+      starts.push_back(test.machine->clock().now_ns());
+    }
+    while (face::port_in(status_port) & retrace_bit) {
+    }
+    retrace_length_ns = test.machine->clock().now_ns() - starts.back();
+  });
+  // One line is 800 dots at 25.175 MHz; a frame 449 lines; the sync pulse
+  // begins at line 412 and lasts two lines.
+  const double line_ns = 800.0 / 25.175e6 * 1e9;
+  EXPECT_NEAR(starts[0], 412 * line_ns, 2000);
+  EXPECT_NEAR(static_cast<double>(starts[70] - starts[0]) / 70, 449 * line_ns, 1.0);
+  EXPECT_NEAR(1e9 / ((starts[70] - starts[0]) / 70.0), 70.086, 0.001);
+  EXPECT_NEAR(retrace_length_ns, 2 * line_ns, 2000);
+}
+
+TEST(RetraceTest, ACallDuringTheRetraceWaitsForTheNextOne) {
+  TestMachine test;
+  int64_t first = 0;
+  int64_t second = 0;
+  test.run([&] {
+    wait_for_retrace_start();
+    first = test.machine->clock().now_ns();
+    wait_for_retrace_start();  // still inside the first retrace's pulse
+    second = test.machine->clock().now_ns();
+  });
+  EXPECT_NEAR(static_cast<double>(second - first), 449 * 800.0 / 25.175e6 * 1e9, 2000);
+}
+
+TEST(RetraceTest, EachRetraceHandsThePictureToTheHost) {
+  TestMachine test;
+  test.run([&] {
+    for (int i = 0; i < 10; ++i) wait_for_retrace_start();
+  });
+  EXPECT_EQ(test.host.frames, 10);
+  EXPECT_EQ(test.machine->frames(), 10);
+}
+
+struct TimerCase {
+  uint8_t low;
+  uint8_t high;
+  double expected_hz;
+};
+
+class TimerRateTest : public ::testing::TestWithParam<TimerCase> {};
+
+TEST_P(TimerRateTest, RaisesIrq0AtTheInputClockOverTheDivisor) {
+  const TimerCase timer = GetParam();
+  TestMachine test;
+  int interrupts = 0;
+  test.run([&] {
+    auto handler = [](void* count) {
+      ++*static_cast<int*>(count);
+      face::port_out(0x20, 0x20);
+    };
+    const face::FarAddress address = face::interrupt_routine_address(handler, &interrupts);
+    face::disable_interrupts();
+    uint8_t* vectors = face::far_pointer(0, 0);
+    vectors[0x20] = static_cast<uint8_t>(address.offset);
+    vectors[0x21] = static_cast<uint8_t>(address.offset >> 8);
+    vectors[0x22] = static_cast<uint8_t>(address.segment);
+    vectors[0x23] = static_cast<uint8_t>(address.segment >> 8);
+    face::port_out(0x43, 0x36);
+    face::port_out(0x40, timer.low);
+    face::port_out(0x40, timer.high);
+    face::enable_interrupts();
+    interrupts = 0;
+    const int64_t start = test.machine->clock().now_ns();
+    test.machine->idle_until(start + 10'000'000'000);
+  });
+  EXPECT_NEAR(interrupts / 10.0, timer.expected_hz, 0.11);
+}
+
+INSTANTIATE_TEST_SUITE_P(Divisors, TimerRateTest,
+                         ::testing::Values(TimerCase{0xA9, 0x04, 1193182.0 / 1193},
+                                           TimerCase{0x00, 0x00, 1193182.0 / 65536}));
+
+TEST(InterruptTest, WaitsWhileDisabledAndIsDeliveredAtEnable) {
+  TestMachine test;
+  int64_t delivered_before = -1;
+  int64_t delivered_after = -1;
+  test.run([&] {
+    face::disable_interrupts();
+    test.machine->idle_until(200'000'000);  // past three BIOS ticks
+    delivered_before = test.machine->interrupts_delivered();
+    face::enable_interrupts();
+    delivered_after = test.machine->interrupts_delivered();
+  });
+  EXPECT_EQ(delivered_before, 0);
+  // The requests latched while disabled collapse into one.
+  EXPECT_EQ(delivered_after, 1);
+}
+
+TEST(InterruptTest, AHandlerRunsToItsEndBeforeTheNextIsDelivered) {
+  TestMachine test;
+  struct State {
+    int depth = 0;
+    int deepest = 0;
+    int calls = 0;
+  } state;
+  test.run([&] {
+    auto handler = [](void* context) {
+      State& s = *static_cast<State*>(context);
+      ++s.depth;
+      s.deepest = std::max(s.deepest, s.depth);
+      ++s.calls;
+      face::port_out(0x20, 0x20);
+      face::enable_interrupts();
+      // The first call takes 1500 port writes, about 1.5 ms: longer than
+      // the timer's 1 ms period, with interrupts enabled.
+      if (s.calls == 1) {
+        for (int i = 0; i < 1500; ++i) face::port_out(0x80, 0);
+      }
+      --s.depth;
+    };
+    const face::FarAddress address = face::interrupt_routine_address(handler, &state);
+    face::disable_interrupts();
+    uint8_t* vectors = face::far_pointer(0, 0x20);
+    vectors[0] = static_cast<uint8_t>(address.offset);
+    vectors[1] = static_cast<uint8_t>(address.offset >> 8);
+    vectors[2] = static_cast<uint8_t>(address.segment);
+    vectors[3] = static_cast<uint8_t>(address.segment >> 8);
+    face::port_out(0x43, 0x36);
+    face::port_out(0x40, 0xA9);
+    face::port_out(0x40, 0x04);
+    face::enable_interrupts();
+    test.machine->idle_until(test.machine->clock().now_ns() + 100'000'000);
+  });
+  EXPECT_EQ(state.deepest, 1);
+  // The interrupt that came due during the long call waited for its end; the
+  // one after it was lost, as its request was already latched.
+  EXPECT_NEAR(state.calls, 99, 1);
+}
+
+TEST(InterruptTest, ChainingToTheBiosCountsTheDailyTick) {
+  TestMachine test;
+  uint32_t ticks = 0;
+  test.run([&] {
+    test.machine->idle_until(1'000'000'000);
+    ticks = test.machine->memory().read32(0x46C);
+  });
+  EXPECT_EQ(ticks, 18u);  // 18.2 a second
+  EXPECT_EQ(test.machine->timer_vector_owner(), "bios");
+}
+
+}  // namespace
