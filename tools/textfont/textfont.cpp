@@ -317,7 +317,8 @@ void write_font(const std::string& output, const std::array<Choice, code_count>&
     }
     const char32_t point = cp437[code];
     if (point > 0x20 && point < 0x7F) {
-      std::fprintf(out, "},  // %02Xh %c\n", code, static_cast<char>(point));
+      // Quoted, so that a backslash cannot end the line and swallow the next.
+      std::fprintf(out, "},  // %02Xh '%c'\n", code, static_cast<char>(point));
     } else {
       std::fprintf(out, "},  // %02Xh U+%04X\n", code, static_cast<unsigned>(point));
     }
