@@ -20,8 +20,7 @@ int main(int, char** argv) {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   std::printf("show, 60 virtual seconds headless: %.3f host seconds\n", host_seconds);
-  std::printf("  virtual seconds per host second: %.0f (target >= 1000)\n",
-              60.0 / host_seconds);
+  std::printf("  virtual seconds per host second: %.0f (target >= 1000)\n", 60.0 / host_seconds);
   std::printf("  peak memory: %.1f MB (target < 64 MB)\n", usage.ru_maxrss / 1024.0);
   return status;
 }

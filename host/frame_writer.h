@@ -12,7 +12,9 @@ namespace host {
 
 class FrameWriter {
  public:
-  void add_screenshot(int64_t frame, std::string path) { screenshots_.emplace(frame, std::move(path)); }
+  void add_screenshot(int64_t frame, std::string path) {
+    screenshots_.emplace(frame, std::move(path));
+  }
   void set_frames_dir(std::string dir) { frames_dir_ = std::move(dir); }
 
   void write(const pc::Picture& picture);

@@ -7,10 +7,14 @@
 namespace host {
 
 namespace {
-std::string temporary_name(const std::string& path) { return path + ".partial"; }
+std::string temporary_name(const std::string& path) {
+  return path + ".partial";
+}
 }  // namespace
 
-OutputFile::~OutputFile() { discard(); }
+OutputFile::~OutputFile() {
+  discard();
+}
 
 bool OutputFile::open(const std::string& path, std::string& error) {
   path_ = path;

@@ -29,9 +29,13 @@ constexpr double end_grace_seconds = 10.0;
 std::atomic<HeadlessHost*> signal_headless{nullptr};
 std::atomic<WindowHost*> signal_window{nullptr};
 
-int64_t to_ns(double seconds) { return static_cast<int64_t>(seconds * 1e9 + 0.5); }
+int64_t to_ns(double seconds) {
+  return static_cast<int64_t>(seconds * 1e9 + 0.5);
+}
 
-void run_program(void* program) { intro::program_entry(*static_cast<intro::Intro*>(program)); }
+void run_program(void* program) {
+  intro::program_entry(*static_cast<intro::Intro*>(program));
+}
 
 // Passes everything to the window and writes the frames asked for on the way.
 class WindowWithFrames : public pc::HostLink {

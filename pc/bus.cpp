@@ -13,9 +13,15 @@ void Bus::on_read(uint16_t port, Read8 handler, NextChange next_change) {
   slot(port).read8 = std::move(handler);
   slot(port).next_change = std::move(next_change);
 }
-void Bus::on_write(uint16_t port, Write8 handler) { slot(port).write8 = std::move(handler); }
-void Bus::on_read16(uint16_t port, Read16 handler) { slot(port).read16 = std::move(handler); }
-void Bus::on_write16(uint16_t port, Write16 handler) { slot(port).write16 = std::move(handler); }
+void Bus::on_write(uint16_t port, Write8 handler) {
+  slot(port).write8 = std::move(handler);
+}
+void Bus::on_read16(uint16_t port, Read16 handler) {
+  slot(port).read16 = std::move(handler);
+}
+void Bus::on_write16(uint16_t port, Write16 handler) {
+  slot(port).write16 = std::move(handler);
+}
 
 void Bus::report(uint16_t port, bool write) {
   Handlers& handlers = slot(port);

@@ -39,19 +39,17 @@ constexpr uint64_t mul_div_floor(uint64_t a, uint64_t b, uint64_t c) {
 // Computed from n directly, so no rounding accumulates over a run.
 constexpr int64_t periodic_event_ns(int64_t n, int64_t period_numerator,
                                     int64_t period_denominator) {
-  return static_cast<int64_t>(mul_div_floor(static_cast<uint64_t>(n),
-                                            static_cast<uint64_t>(period_numerator) *
-                                                nanoseconds_per_second,
-                                            static_cast<uint64_t>(period_denominator)));
+  return static_cast<int64_t>(mul_div_floor(
+      static_cast<uint64_t>(n), static_cast<uint64_t>(period_numerator) * nanoseconds_per_second,
+      static_cast<uint64_t>(period_denominator)));
 }
 
 // The number of whole periods that have ended by time t (the inverse of the above).
 constexpr int64_t periods_elapsed(int64_t t_ns, int64_t period_numerator,
                                   int64_t period_denominator) {
-  return static_cast<int64_t>(mul_div_floor(static_cast<uint64_t>(t_ns),
-                                            static_cast<uint64_t>(period_denominator),
-                                            static_cast<uint64_t>(period_numerator) *
-                                                nanoseconds_per_second));
+  return static_cast<int64_t>(
+      mul_div_floor(static_cast<uint64_t>(t_ns), static_cast<uint64_t>(period_denominator),
+                    static_cast<uint64_t>(period_numerator) * nanoseconds_per_second));
 }
 
 static_assert(periodic_event_ns(3, 1, 3) == 1'000'000'000);

@@ -53,15 +53,15 @@ struct DosResult {
 DosResult dos_resize_memory(uint16_t segment, uint16_t paragraphs);  // 4Ah
 DosResult dos_allocate_memory(uint16_t paragraphs);                  // 48h
 DosResult dos_free_memory(uint16_t segment);                         // 49h
-void dos_print_string(const char* text);  // 09h, text ends at '$'
-uint8_t dos_read_char_no_echo();          // 07h, waits
-uint8_t dos_input_status();               // 0Bh: FFh a character waits, 00h none
+void dos_print_string(const char* text);                             // 09h, text ends at '$'
+uint8_t dos_read_char_no_echo();                                     // 07h, waits
+uint8_t dos_input_status();  // 0Bh: FFh a character waits, 00h none
 DosResult dos_open_file(const char* name, uint8_t access_mode);  // 3Dh
 DosResult dos_read_file(uint16_t handle, uint16_t segment, uint16_t offset,
-                        uint16_t count);                          // 3Fh
+                        uint16_t count);  // 3Fh
 // 42h: moves the file pointer; the new position is dx:ax.
 DosResult dos_seek_file(uint16_t handle, uint8_t origin, int32_t distance);
-DosResult dos_close_file(uint16_t handle);  // 3Eh
+DosResult dos_close_file(uint16_t handle);        // 3Eh
 [[noreturn]] void dos_terminate(uint8_t status);  // 4Ch
 
 // --- Interrupts -------------------------------------------------------------

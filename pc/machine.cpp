@@ -19,10 +19,14 @@ constexpr uint8_t stop_key_ascii = 0x1B;        // Esc
 // A host that waits in real time lets this much pass per wait step.
 constexpr int64_t idle_step_ns = 2'000'000;
 
-uint32_t linear(face::FarAddress address) { return linear_address(address.segment, address.offset); }
+uint32_t linear(face::FarAddress address) {
+  return linear_address(address.segment, address.offset);
+}
 }  // namespace
 
-Machine* current_machine() { return running_machine; }
+Machine* current_machine() {
+  return running_machine;
+}
 
 Machine::Machine(const MachineConfig& config, HostLink& host, Drive& drive, TraceSink* trace)
     : config_(config),
@@ -263,14 +267,13 @@ uint8_t* Machine::far_pointer(uint16_t segment, uint16_t offset) {
   return memory_.at(address);
 }
 
-face::FarAddress Machine::interrupt_routine_address(face::InterruptRoutine routine,
-                                                    void* context) {
+face::FarAddress Machine::interrupt_routine_address(face::InterruptRoutine routine, void* context) {
   for (const Routine& known : routines_) {
     if (known.routine == routine && known.context == context) return known.far_address;
   }
   const uint16_t segment = static_cast<uint16_t>(dos_.program_segment() + code_segment_offset);
-  const auto offset = static_cast<uint16_t>(first_routine_offset +
-                                            program_routines_ * routine_offset_step);
+  const auto offset =
+      static_cast<uint16_t>(first_routine_offset + program_routines_ * routine_offset_step);
   ++program_routines_;
   const face::FarAddress address{offset, segment};
   routines_.push_back({linear(address), address, routine, context});

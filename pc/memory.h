@@ -27,7 +27,9 @@ class Memory {
     return &bytes_[address];
   }
   uint8_t read8(uint32_t address) const { return bytes_[address & (address_space_bytes - 1)]; }
-  void write8(uint32_t address, uint8_t value) { bytes_[address & (address_space_bytes - 1)] = value; }
+  void write8(uint32_t address, uint8_t value) {
+    bytes_[address & (address_space_bytes - 1)] = value;
+  }
   uint16_t read16(uint32_t address) const {
     return static_cast<uint16_t>(read8(address) | (read8(address + 1) << 8));
   }

@@ -5,7 +5,9 @@
 
 namespace intro {
 
-void set_video_mode(uint8_t mode) { face::bios_set_video_mode(mode); }
+void set_video_mode(uint8_t mode) {
+  face::bios_set_video_mode(mode);
+}
 
 void load_dac_block(uint8_t first, uint16_t count, const uint8_t* rgb) {
   face::bios_set_dac_block(first, count, rgb);

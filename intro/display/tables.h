@@ -42,8 +42,8 @@ inline constexpr uint8_t bit_masks[8] = {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x0
 
 constexpr int sine_source_entries = 1281;  // a turn and a quarter, and a closing value
 constexpr int sine_table_entries = 5120;
-constexpr int angle_mask = 0x0FFF;          // 4096 steps a turn
-constexpr int cosine_offset = 1024;         // a quarter turn
+constexpr int angle_mask = 0x0FFF;   // 4096 steps a turn
+constexpr int cosine_offset = 1024;  // a quarter turn
 
 struct SineSource {
   int32_t values[sine_source_entries];
@@ -90,6 +90,8 @@ void build_sine_table(SineTable& table);
 
 // A whole number times a table entry, back to whole units: add 8000h and
 // shift right arithmetically by 16, the nearest whole number, halves up.
-constexpr int32_t fixed_to_int(int32_t product) { return (product + 0x8000) >> 16; }
+constexpr int32_t fixed_to_int(int32_t product) {
+  return (product + 0x8000) >> 16;
+}
 
 }  // namespace intro

@@ -58,10 +58,17 @@ void Bios::teletype(uint8_t character) {
   int row = memory.read8(bios_address::cursor_position + 1);
   const bool text_mode = machine_.vga().mode() == video_mode::text_80x25;
   switch (character) {
-    case carriage_return: column = 0; break;
-    case line_feed: ++row; break;
-    case backspace: if (column > 0) --column; break;
-    case bell: break;
+    case carriage_return:
+      column = 0;
+      break;
+    case line_feed:
+      ++row;
+      break;
+    case backspace:
+      if (column > 0) --column;
+      break;
+    case bell:
+      break;
     default:
       if (text_mode) machine_.vga().text_memory()[(row * text_columns + column) * 2] = character;
       if (++column == text_columns) {

@@ -23,7 +23,9 @@ enum SeekOrigin : uint8_t { from_start = 0, from_current = 1, from_end = 2 };
 face::DosResult success(uint16_t ax, uint16_t bx = 0, uint16_t dx = 0) {
   return {false, ax, bx, dx};
 }
-face::DosResult failure(uint16_t error, uint16_t bx = 0) { return {true, error, bx, 0}; }
+face::DosResult failure(uint16_t error, uint16_t bx = 0) {
+  return {true, error, bx, 0};
+}
 
 bool is_name_character(char c) {
   if (static_cast<unsigned char>(c) < 0x21) return false;
@@ -150,8 +152,7 @@ face::DosResult Dos::open_file(const char* name, uint8_t access_mode) {
   return success(static_cast<uint16_t>(handle));
 }
 
-face::DosResult Dos::read_file(uint16_t handle, uint16_t segment, uint16_t offset,
-                               uint16_t count) {
+face::DosResult Dos::read_file(uint16_t handle, uint16_t segment, uint16_t offset, uint16_t count) {
   enter(dos_service::read_file);
   OpenFile* open = file_of(handle);
   if (!open) return failure(dos_error::invalid_handle);
@@ -173,10 +174,17 @@ face::DosResult Dos::seek_file(uint16_t handle, uint8_t origin, int32_t distance
   if (!open) return failure(dos_error::invalid_handle);
   int64_t base = 0;
   switch (origin) {
-    case from_start: base = 0; break;
-    case from_current: base = open->position; break;
-    case from_end: base = open->file->size(); break;
-    default: return failure(dos_error::invalid_function);
+    case from_start:
+      base = 0;
+      break;
+    case from_current:
+      base = open->position;
+      break;
+    case from_end:
+      base = open->file->size();
+      break;
+    default:
+      return failure(dos_error::invalid_function);
   }
   // The pointer is a 32-bit number: a position before the start wraps
   // around, and reads from there find nothing.

@@ -24,9 +24,9 @@ constexpr uint16_t invalid_access_mode = 0x0C;
 }  // namespace dos_error
 
 struct ArenaResult {
-  uint16_t error;     // 0 on success
-  uint16_t segment;   // the block, for an allocation
-  uint16_t largest;   // with insufficient memory: the most that would fit
+  uint16_t error;    // 0 on success
+  uint16_t segment;  // the block, for an allocation
+  uint16_t largest;  // with insufficient memory: the most that would fit
 };
 
 class MemoryArena {

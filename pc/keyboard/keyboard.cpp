@@ -26,23 +26,40 @@ uint8_t scan_code_for(uint8_t ascii) {
   if (ascii >= 'a' && ascii <= 'z') return scan_row_letters[ascii - 'a'];
   if (ascii >= 'A' && ascii <= 'Z') return scan_row_letters[ascii - 'A'];
   switch (ascii) {
-    case ' ': return 0x39;
-    case '\r': return 0x1C;
-    case 0x1B: return 0x01;  // Esc
-    case '\b': return 0x0E;
-    case '\t': return 0x0F;
-    case '-': return 0x0C;
-    case '=': return 0x0D;
-    case '.': return 0x34;
-    case ',': return 0x33;
-    case '/': return 0x35;
-    case ';': return 0x27;
-    case '\'': return 0x28;
-    case '[': return 0x1A;
-    case ']': return 0x1B;
-    case '\\': return 0x2B;
-    case '`': return 0x29;
-    default: return 0;
+    case ' ':
+      return 0x39;
+    case '\r':
+      return 0x1C;
+    case 0x1B:
+      return 0x01;  // Esc
+    case '\b':
+      return 0x0E;
+    case '\t':
+      return 0x0F;
+    case '-':
+      return 0x0C;
+    case '=':
+      return 0x0D;
+    case '.':
+      return 0x34;
+    case ',':
+      return 0x33;
+    case '/':
+      return 0x35;
+    case ';':
+      return 0x27;
+    case '\'':
+      return 0x28;
+    case '[':
+      return 0x1A;
+    case ']':
+      return 0x1B;
+    case '\\':
+      return 0x2B;
+    case '`':
+      return 0x29;
+    default:
+      return 0;
   }
 }
 
@@ -53,8 +70,12 @@ Keyboard::Keyboard(Memory& memory) : memory_(memory) {
   memory_.write16(buffer_end_word, buffer_end);
 }
 
-uint16_t Keyboard::head() const { return memory_.read16(buffer_head); }
-uint16_t Keyboard::tail() const { return memory_.read16(buffer_tail); }
+uint16_t Keyboard::head() const {
+  return memory_.read16(buffer_head);
+}
+uint16_t Keyboard::tail() const {
+  return memory_.read16(buffer_tail);
+}
 uint16_t Keyboard::advance(uint16_t offset) const {
   offset = static_cast<uint16_t>(offset + 2);
   return offset >= buffer_end ? buffer_start : offset;
@@ -68,7 +89,9 @@ bool Keyboard::press(uint8_t ascii, uint8_t scan_code) {
   return true;
 }
 
-bool Keyboard::empty() const { return head() == tail(); }
+bool Keyboard::empty() const {
+  return head() == tail();
+}
 
 int Keyboard::keys_waiting() const {
   const int span = (tail() - head() + (buffer_end - buffer_start)) % (buffer_end - buffer_start);

@@ -3,8 +3,8 @@
 namespace pc {
 
 namespace {
-constexpr uint8_t ocw3_flag = 0x08;          // bit 3 set (with bit 4 clear): OCW3
-constexpr uint8_t icw1_flag = 0x10;          // bit 4 set: initialisation
+constexpr uint8_t ocw3_flag = 0x08;           // bit 3 set (with bit 4 clear): OCW3
+constexpr uint8_t icw1_flag = 0x10;           // bit 4 set: initialisation
 constexpr uint8_t ocw3_read_register = 0x02;  // with bit 0: 1 in-service, 0 request
 constexpr uint8_t eoi_bit = 0x20;
 constexpr uint8_t specific_bit = 0x40;

@@ -25,7 +25,9 @@ int64_t Pit::edge_ns(int64_t k) const {
   return period_start_ns_ + periodic_event_ns(k, divisor_, pit_input_hz);
 }
 
-int64_t Pit::next_event_ns() const { return running_ ? edge_ns(next_edge_) : -1; }
+int64_t Pit::next_event_ns() const {
+  return running_ ? edge_ns(next_edge_) : -1;
+}
 
 void Pit::run_event() {
   const int64_t edge = edge_ns(next_edge_);

@@ -30,9 +30,8 @@ Vga::Vga(Bus& bus, const Clock& clock) : clock_(clock) {
   bus.on_write(vga_port::sequencer_data, [this](uint8_t v) {
     if (sequencer_index_ == sequencer_map_mask) map_mask_ = v & 0x0F;
   });
-  bus.on_read(vga_port::sequencer_data, [this] {
-    return sequencer_index_ == sequencer_map_mask ? map_mask_ : uint8_t{0};
-  });
+  bus.on_read(vga_port::sequencer_data,
+              [this] { return sequencer_index_ == sequencer_map_mask ? map_mask_ : uint8_t{0}; });
   bus.on_write(vga_port::graphics_index, [this](uint8_t v) { graphics_index_ = v; });
   bus.on_write(vga_port::graphics_data, [this](uint8_t v) {
     if (graphics_index_ == graphics_read_map_select) read_map_ = v & 3;
@@ -49,12 +48,14 @@ Vga::Vga(Bus& bus, const Clock& clock) : clock_(clock) {
     dac_component_ = 0;
     dac_reading_ = true;
   });
-  bus.on_read(vga_port::dac_read_index, [this] { return static_cast<uint8_t>(dac_reading_ ? 3 : 0); });
+  bus.on_read(vga_port::dac_read_index,
+              [this] { return static_cast<uint8_t>(dac_reading_ ? 3 : 0); });
   bus.on_read(vga_port::dac_write_index, [this] { return static_cast<uint8_t>(dac_write_entry_); });
   bus.on_write(vga_port::dac_data, [this](uint8_t v) { write_dac_data(v); });
   bus.on_read(vga_port::dac_data, [this] { return read_dac_data(); });
-  bus.on_read(vga_port::input_status_1, [this] { return input_status(); },
-              [this] { return input_status_next_change_ns(); });
+  bus.on_read(
+      vga_port::input_status_1, [this] { return input_status(); },
+      [this] { return input_status_next_change_ns(); });
   set_mode(video_mode::text_80x25);
 }
 
@@ -139,9 +140,8 @@ int64_t Vga::retrace_start_ns(int64_t n) {
 // the value changes four times a frame and a polling loop can be skipped to
 // its next change).
 uint8_t Vga::input_status() const {
-  const int64_t line =
-      periods_elapsed(clock_.now_ns(), vga_line_numerator, vga_line_denominator) %
-      vga_lines_per_frame;
+  const int64_t line = periods_elapsed(clock_.now_ns(), vga_line_numerator, vga_line_denominator) %
+                       vga_lines_per_frame;
   uint8_t status = 0;
   if (line >= vga_visible_lines) status |= status_display_disabled;
   if (line >= vga_retrace_start_line && line < vga_retrace_end_line) {
@@ -189,7 +189,8 @@ void Vga::render(Picture& picture) const {
         const int byte = y * plane_row_bytes + (x >> 3);
         const int bit = 7 - (x & 7);
         int value = 0;
-        for (int plane = 0; plane < 4; ++plane) value |= ((planes_[plane][byte] >> bit) & 1) << plane;
+        for (int plane = 0; plane < 4; ++plane)
+          value |= ((planes_[plane][byte] >> bit) & 1) << plane;
         picture.pixels[y * graphics_width + x] = attribute_palette_[value] & pel_mask_;
       }
     }

@@ -16,16 +16,16 @@ namespace pc {
 namespace vga_port {
 constexpr uint16_t sequencer_index = 0x3C4;
 constexpr uint16_t sequencer_data = 0x3C5;
-constexpr uint16_t pel_mask = 0x3C6;    // ANDed with every pixel's DAC index
+constexpr uint16_t pel_mask = 0x3C6;  // ANDed with every pixel's DAC index
 constexpr uint16_t dac_read_index = 0x3C7;
 constexpr uint16_t dac_write_index = 0x3C8;
-constexpr uint16_t dac_data = 0x3C9;    // red, green, blue in turn
+constexpr uint16_t dac_data = 0x3C9;  // red, green, blue in turn
 constexpr uint16_t graphics_index = 0x3CE;
 constexpr uint16_t graphics_data = 0x3CF;
 constexpr uint16_t input_status_1 = 0x3DA;
 }  // namespace vga_port
 
-constexpr uint8_t sequencer_map_mask = 0x02;     // bit n enables writes to plane n
+constexpr uint8_t sequencer_map_mask = 0x02;        // bit n enables writes to plane n
 constexpr uint8_t graphics_read_map_select = 0x04;  // the plane a read returns
 constexpr uint8_t status_vertical_retrace = 0x08;
 constexpr uint8_t status_display_disabled = 0x01;

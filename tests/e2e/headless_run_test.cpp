@@ -1,6 +1,5 @@
 // The executable, run headless as a user would run it.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -53,17 +52,17 @@ TEST_F(HeadlessRunTest, RunsTheShowAndReportsHowItEnded) {
   const fs::path report = dir / "report.json";
   const fs::path trace = dir / "trace.jsonl";
   const fs::path shot = dir / "menu.png";
-  const Outcome outcome = run("--headless --port 2 --seconds 3 --drive " + dir.string() +
-                              " --report " + report.string() + " --trace " + trace.string() +
-                              " --screenshot 0:" + shot.string());
+  const Outcome outcome =
+      run("--headless --port 2 --seconds 3 --drive " + dir.string() + " --report " +
+          report.string() + " --trace " + trace.string() + " --screenshot 0:" + shot.string());
   ASSERT_EQ(outcome.status, 0) << outcome.output;
   EXPECT_EQ(outcome.output.rfind("Select GUS-port\r\n---------------\r\n1...210h\r\n", 0), 0u)
       << outcome.output;
 
   const std::string summary = read_file(report);
-  for (const char* field : {"\"exit_status\": 0", "\"video_mode\": 3", "\"timer_divisor\": 65536",
-                            "\"timer_vector\": \"bios\"", "\"keys_left\": 0",
-                            "\"virtual_seconds\": 3.0"}) {
+  for (const char* field :
+       {"\"exit_status\": 0", "\"video_mode\": 3", "\"timer_divisor\": 65536",
+        "\"timer_vector\": \"bios\"", "\"keys_left\": 0", "\"virtual_seconds\": 3.0"}) {
     EXPECT_NE(summary.find(field), std::string::npos) << field << " in " << summary;
   }
   const std::string events = read_file(trace);

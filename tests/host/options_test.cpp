@@ -1,8 +1,8 @@
+#include "host/options.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "host/options.h"
 
 namespace {
 
@@ -13,11 +13,13 @@ std::optional<host::Options> parse(std::vector<const char*> args, std::string& e
 
 TEST(OptionsTest, ReadsTheWholeCommandLine) {
   std::string error;
-  const auto options = parse({"--headless", "--seconds", "60", "--port", "2", "--key-at", "1.5",
-                              "--key-at", "3:q", "--gus-port", "240", "--drive", "d", "--module",
-                              "m.mod", "--cpu-speed", "0.5", "--screenshot", "100:a.png",
-                              "--frames", "f", "--trace", "t", "--report", "r"},
-                             error);
+  const auto options =
+      parse({"--headless", "--seconds", "60",    "--port",      "2",   "--key-at",
+             "1.5",        "--key-at",  "3:q",   "--gus-port",  "240", "--drive",
+             "d",          "--module",  "m.mod", "--cpu-speed", "0.5", "--screenshot",
+             "100:a.png",  "--frames",  "f",     "--trace",     "t",   "--report",
+             "r"},
+            error);
   ASSERT_TRUE(options) << error;
   EXPECT_TRUE(options->headless);
   EXPECT_EQ(*options->seconds, 60);

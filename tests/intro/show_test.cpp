@@ -1,10 +1,11 @@
 // Show control on the stand-in PC: the menu, the key tests and the way out.
+#include "intro/show/show.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "intro/intro.h"
-#include "intro/show/show.h"
 #include "tests/support/test_machine.h"
 
 namespace {

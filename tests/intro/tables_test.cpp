@@ -1,9 +1,9 @@
+#include "intro/display/tables.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
-
-#include "intro/display/tables.h"
 
 namespace {
 
@@ -19,10 +19,10 @@ class SineTableTest : public ::testing::Test {
 
 TEST_F(SineTableTest, TellingEntries) {
   const std::pair<int, int32_t> cases[] = {
-      {0, 0},          {1, 100},        {2, 200},        {3, 300},     {4, 402},
-      {1024, 65536},   {1025, 65535},   {1026, 65534},   {1027, 65533}, {2048, 0},
-      {3070, -65537},  {3071, -65538},  {3072, -65536},  {3073, -65536}, {3074, -65536},
-      {3075, -65536},  {4093, -302},    {4094, -202},    {4095, -102},  {5119, 65535},
+      {0, 0},         {1, 100},       {2, 200},       {3, 300},       {4, 402},
+      {1024, 65536},  {1025, 65535},  {1026, 65534},  {1027, 65533},  {2048, 0},
+      {3070, -65537}, {3071, -65538}, {3072, -65536}, {3073, -65536}, {3074, -65536},
+      {3075, -65536}, {4093, -302},   {4094, -202},   {4095, -102},   {5119, 65535},
   };
   for (const auto& [angle, value] : cases) EXPECT_EQ(at(angle), value) << "entry " << angle;
 }
@@ -44,8 +44,8 @@ TEST_F(SineTableTest, StaysWithinThreeOfTheTrueSineAndRepeatsItsFirstQuarter) {
 TEST_F(SineTableTest, FixedPointProductRoundsToTheNearest) {
   EXPECT_EQ(intro::fixed_to_int(100 * at(0 + intro::cosine_offset)), 100);
   EXPECT_EQ(intro::fixed_to_int(100 * at(1024)), 100);
-  EXPECT_EQ(intro::fixed_to_int(0x8000), 1);    // a half goes up
-  EXPECT_EQ(intro::fixed_to_int(-0x8000), 0);   // also towards plus infinity
+  EXPECT_EQ(intro::fixed_to_int(0x8000), 1);   // a half goes up
+  EXPECT_EQ(intro::fixed_to_int(-0x8000), 0);  // also towards plus infinity
   EXPECT_EQ(intro::fixed_to_int(-0x8001), -1);
 }
 

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "pc/bus.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

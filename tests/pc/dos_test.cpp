@@ -1,8 +1,9 @@
 // DOS services as the program calls them: the memory arena and the files of
 // the mounted folder.
+#include "pc/dos/dos.h"
+
 #include <gtest/gtest.h>
 
-#include "pc/dos/dos.h"
 #include "pc/face.h"
 #include "tests/support/test_machine.h"
 
@@ -58,11 +59,16 @@ TEST(DosFileTest, OpensOnlyPlainNamesOfTheMountedFolder) {
     uint16_t error;
   };
   const Case cases[] = {
-      {"quibbart.mod", true, 0},       {"QuibBart.Mod", true, 0},
-      {"missing.mod", false, 0x02},    {"../quibbart.mod", false, 0x03},
-      {"..\\quibbart.mod", false, 0x03}, {"c:quibbart.mod", false, 0x03},
-      {"/etc/passwd", false, 0x03},    {"sub/quibbart.mod", false, 0x03},
-      {"..", false, 0x02},             {"toolongname.mod", false, 0x02},
+      {"quibbart.mod", true, 0},
+      {"QuibBart.Mod", true, 0},
+      {"missing.mod", false, 0x02},
+      {"../quibbart.mod", false, 0x03},
+      {"..\\quibbart.mod", false, 0x03},
+      {"c:quibbart.mod", false, 0x03},
+      {"/etc/passwd", false, 0x03},
+      {"sub/quibbart.mod", false, 0x03},
+      {"..", false, 0x02},
+      {"toolongname.mod", false, 0x02},
       {"", false, 0x02},
   };
   test.run([&] {
@@ -88,7 +94,7 @@ TEST(DosFileTest, ReadsSeeksAndClosesThroughHandles) {
   test.run([&] {
     const face::DosResult opened = face::dos_open_file("quibbart.mod", 0);
     ASSERT_FALSE(opened.carry);
-    EXPECT_EQ(opened.ax, 5);  // the first free handle
+    EXPECT_EQ(opened.ax, 5);                                     // the first free handle
     EXPECT_EQ(face::dos_open_file("quibbart.mod", 1).ax, 0x05);  // the drive is read-only
     const uint16_t handle = opened.ax;
     EXPECT_EQ(face::dos_read_file(handle, 0x2000, 0, 4).ax, 4);
@@ -112,8 +118,8 @@ TEST(DosFileTest, ReadsSeeksAndClosesThroughHandles) {
 TEST(DosFileNameTest, AcceptsEightDotThreeNamesOnly) {
   EXPECT_EQ(pc::dos_file_name("quibbart.mod"), "QUIBBART.MOD");
   EXPECT_EQ(pc::dos_file_name("A"), "A");
-  for (const char* bad : {"", ".", "..", "a.", ".mod", "abcdefghi", "a.mode", "a b", "a*.mod",
-                          "a.b.c"}) {
+  for (const char* bad :
+       {"", ".", "..", "a.", ".mod", "abcdefghi", "a.mode", "a b", "a*.mod", "a.b.c"}) {
     EXPECT_EQ(pc::dos_file_name(bad), "") << bad;
   }
 }

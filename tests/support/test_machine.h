@@ -14,7 +14,9 @@ namespace testing_support {
 
 class MemoryDrive : public pc::Drive {
  public:
-  void add(std::string dos_name, std::vector<uint8_t> bytes) { files_[dos_name] = std::move(bytes); }
+  void add(std::string dos_name, std::vector<uint8_t> bytes) {
+    files_[dos_name] = std::move(bytes);
+  }
   std::unique_ptr<pc::DriveFile> open(std::string_view dos_name) override;
   std::vector<std::string> asked;  // every name DOS asked for
 
