@@ -159,7 +159,7 @@ double blanket_distance(const Vec3& p) {
         1.0 * std::sin(p.x * 0.08 - p.z * 0.29 + warp * 1.3) +
         0.6 * std::sin(p.x * 0.5 + p.z * 0.42 + warp * 2.1) * smoothstep(32, 12, p.y)) *
        (0.35 + 0.65 * loose);
-  d -= 1.0 * fbm(p * 0.09, 3);
+  d -= 0.5 * fbm(p * 0.09, 3);
   // Creases gathered where the blanket is pulled round the shoulder.
   const double gather = smoothstep(25, -25, p.x) * smoothstep(-2, 14, p.y);
   d -= gather * 0.9 * std::sin(p.y * 0.55 - p.x * 0.12 + 2.0 * fbm(p * 0.08, 2));
@@ -287,7 +287,7 @@ Surface surface_at(const Vec3& p, Material m) {
   Surface s;
   switch (m) {
     case wall: {
-      s.albedo = Vec3(0.42, 0.40, 0.36) * (0.92 + 0.08 * fbm(p * 0.05, 2));
+      s.albedo = Vec3(0.30, 0.29, 0.27) * (0.92 + 0.08 * fbm(p * 0.05, 2));
       break;
     }
     case floor_boards: {
@@ -320,7 +320,15 @@ Surface surface_at(const Vec3& p, Material m) {
       break;
     }
     case blanket: {
-      s.albedo = Vec3(0.075, 0.12, 0.20) * (0.92 + 0.16 * fbm(p * 0.25, 2));
+      // A checked wool blanket: dark blue, with lighter threads both ways.
+      const auto thread = [](double v, double period) {
+        const double f = v / period - std::floor(v / period);
+        return smoothstep(0.09, 0.0, std::abs(f - 0.5));
+      };
+      const double check =
+          std::max(thread(p.x + 0.3 * p.z, 7.0), 0.3 * thread(p.z - 0.35 * p.x, 9.0));
+      s.albedo = mix(Vec3(0.035, 0.05, 0.095), Vec3(0.30, 0.26, 0.18), 0.6 * check) *
+                 (0.9 + 0.2 * fbm(p * 0.25, 2));
       // The cut edge at the neck shows the lighter lining.
       const double edge = p.x + 42 - 0.45 * (p.y - 15) - 2.0 * std::sin(p.y * 0.25 + p.z * 0.1);
       s.albedo = mix(s.albedo, Vec3(0.50, 0.48, 0.45), smoothstep(2.0, 0.3, edge));
