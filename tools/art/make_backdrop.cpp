@@ -74,8 +74,15 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  const std::vector<uint8_t> palette = art::choose_palette(image, 64);
-  const std::vector<uint8_t> indices = art::dither(image, palette, 0.85);
+  // Skin tones are few pixels but what the eye reads first: they weigh four
+  // times in the choice of colours.
+  std::vector<double> importance(static_cast<size_t>(width) * height, 1.0);
+  for (size_t i = 0; i < importance.size(); ++i) {
+    const double r = image.rgb[i * 3], g = image.rgb[i * 3 + 1], b = image.rgb[i * 3 + 2];
+    if (r > g && g > b && r - b > 0.12) importance[i] = 4.0;
+  }
+  const std::vector<uint8_t> palette = art::choose_palette(image, 64, importance);
+  const std::vector<uint8_t> indices = art::dither(image, palette, 0.8);
   std::vector<art::Rgb> colors;
   for (size_t c = 0; c < 64; ++c)
     colors.push_back({art::expand_6_to_8(palette[c * 3]), art::expand_6_to_8(palette[c * 3 + 1]),

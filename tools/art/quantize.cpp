@@ -65,11 +65,18 @@ uint8_t to_6_bit(double v) {
 
 }  // namespace
 
-std::vector<uint8_t> choose_palette(const ColorImage& image, int colors) {
+std::vector<uint8_t> choose_palette(const ColorImage& image, int colors,
+                                    const std::vector<double>& importance) {
   const size_t n = static_cast<size_t>(image.width) * image.height;
   std::vector<Color> pixels(n);
   for (size_t i = 0; i < n; ++i) pixels[i] = pixel(image, i);
-  std::vector<Color> centres = median_cut(pixels, colors);
+  const auto weight_of = [&](size_t i) { return importance.empty() ? 1.0 : importance[i]; };
+  // The median cut starts from the pixels, the important ones repeated.
+  std::vector<Color> start;
+  for (size_t i = 0; i < n; ++i)
+    for (int k = 0; k < static_cast<int>(std::lround(weight_of(i))); ++k)
+      start.push_back(pixels[i]);
+  std::vector<Color> centres = median_cut(start.empty() ? pixels : start, colors);
   std::vector<int> owner(n, 0);
   for (int round = 0; round < 24; ++round) {
     for (size_t i = 0; i < n; ++i) {
@@ -82,8 +89,8 @@ std::vector<uint8_t> choose_palette(const ColorImage& image, int colors) {
     std::vector<Color> sum(centres.size(), {0, 0, 0});
     std::vector<double> count(centres.size(), 0);
     for (size_t i = 0; i < n; ++i) {
-      for (int k = 0; k < 3; ++k) sum[owner[i]][k] += pixels[i][k];
-      count[owner[i]] += 1;
+      for (int k = 0; k < 3; ++k) sum[owner[i]][k] += pixels[i][k] * weight_of(i);
+      count[owner[i]] += weight_of(i);
     }
     for (size_t c = 0; c < centres.size(); ++c)
       if (count[c] > 0)
