@@ -1,0 +1,43 @@
+#include "host/png_writer.h"
+
+#include <png.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "host/output_file.h"
+#include "host/picture_rgb.h"
+
+namespace host {
+
+bool write_picture_png(const std::string& path, const pc::Picture& picture, std::string& error) {
+  if (picture.width <= 0 || picture.height <= 0) {
+    error = "cannot write " + path + ": the picture is empty";
+    return false;
+  }
+  std::vector<uint8_t> rgb;
+  picture_to_rgb(picture, rgb);
+
+  OutputFile file;
+  if (!file.open(path, error)) return false;
+
+  // libpng's simplified interface reports faults through the image record
+  // instead of longjmp, which would skip the destructors above.
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(picture.width);
+  image.height = static_cast<png_uint_32>(picture.height);
+  image.format = PNG_FORMAT_RGB;
+  const bool encoded = png_image_write_to_stdio(&image, file.stream(), 0, rgb.data(),
+                                                picture.width * 3, nullptr) != 0;
+  if (!encoded) {
+    error = "cannot write " + path + ": " + image.message;
+    png_image_free(&image);
+    return false;  // the temporary file goes with `file`
+  }
+  return file.commit(error);
+}
+
+}  // namespace host
