@@ -1,0 +1,386 @@
+#include "host/window_host.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+#include "host/picture_rgb.h"
+
+namespace host {
+
+namespace {
+
+constexpr char window_title[] = "birthday intro";
+// The 4:3 area of one graphics pixel per column: 320 columns, 200 rows 1.2 high.
+constexpr Size screen_unit{320, 240};
+constexpr Size preferred_window{1280, 960};
+// Room left for a window manager's title bar when the desktop is small.
+constexpr int title_bar_allowance = 48;
+
+// Further behind the wall clock than this and the host gives up catching
+// up (the machine would otherwise run flat out until it had) and starts
+// counting from now.
+constexpr auto max_lag = std::chrono::milliseconds(100);
+// Longest sleep between two looks at the event queue.
+constexpr auto sleep_slice = std::chrono::milliseconds(4);
+
+// What a PC's keyboard buffer receives for keys other than text.
+namespace ascii {
+constexpr uint8_t none = 0x00;  // extended keys: the scan code tells them apart
+constexpr uint8_t backspace = 0x08;
+constexpr uint8_t tab = 0x09;
+constexpr uint8_t carriage_return = 0x0D;
+constexpr uint8_t escape = 0x1B;
+constexpr uint8_t delete_char = 0x7F;
+}  // namespace ascii
+
+// Scan codes the BIOS puts beside the ASCII (keyboard set 1 make codes; 0
+// for a key a PC keyboard does not have).
+uint8_t pc_scan_code(SDL_Scancode key) {
+  // Letters in SDL's order (A to Z).
+  static constexpr uint8_t letters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                                          0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                                          0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+  if (key >= SDL_SCANCODE_A && key <= SDL_SCANCODE_Z) return letters[key - SDL_SCANCODE_A];
+  // 1 to 9, then 0: 02h to 0Bh.
+  if (key >= SDL_SCANCODE_1 && key <= SDL_SCANCODE_0) {
+    return static_cast<uint8_t>(0x02 + (key - SDL_SCANCODE_1));
+  }
+  // F1 to F10: 3Bh to 44h.
+  if (key >= SDL_SCANCODE_F1 && key <= SDL_SCANCODE_F10) {
+    return static_cast<uint8_t>(0x3B + (key - SDL_SCANCODE_F1));
+  }
+  struct KeyCode {
+    SDL_Scancode key;
+    uint8_t scan_code;
+  };
+  static constexpr KeyCode others[] = {
+      {SDL_SCANCODE_ESCAPE, 0x01},       {SDL_SCANCODE_MINUS, 0x0C},
+      {SDL_SCANCODE_EQUALS, 0x0D},       {SDL_SCANCODE_BACKSPACE, 0x0E},
+      {SDL_SCANCODE_TAB, 0x0F},          {SDL_SCANCODE_LEFTBRACKET, 0x1A},
+      {SDL_SCANCODE_RIGHTBRACKET, 0x1B}, {SDL_SCANCODE_RETURN, 0x1C},
+      {SDL_SCANCODE_KP_ENTER, 0x1C},  // as the BIOS's compatible read reports it
+      {SDL_SCANCODE_SEMICOLON, 0x27},    {SDL_SCANCODE_APOSTROPHE, 0x28},
+      {SDL_SCANCODE_GRAVE, 0x29},        {SDL_SCANCODE_BACKSLASH, 0x2B},
+      {SDL_SCANCODE_COMMA, 0x33},        {SDL_SCANCODE_PERIOD, 0x34},
+      {SDL_SCANCODE_SLASH, 0x35},        {SDL_SCANCODE_KP_DIVIDE, 0x35},
+      {SDL_SCANCODE_KP_MULTIPLY, 0x37},  {SDL_SCANCODE_SPACE, 0x39},
+      {SDL_SCANCODE_HOME, 0x47},         {SDL_SCANCODE_KP_7, 0x47},
+      {SDL_SCANCODE_UP, 0x48},           {SDL_SCANCODE_KP_8, 0x48},
+      {SDL_SCANCODE_PAGEUP, 0x49},       {SDL_SCANCODE_KP_9, 0x49},
+      {SDL_SCANCODE_KP_MINUS, 0x4A},     {SDL_SCANCODE_LEFT, 0x4B},
+      {SDL_SCANCODE_KP_4, 0x4B},         {SDL_SCANCODE_KP_5, 0x4C},
+      {SDL_SCANCODE_RIGHT, 0x4D},        {SDL_SCANCODE_KP_6, 0x4D},
+      {SDL_SCANCODE_KP_PLUS, 0x4E},      {SDL_SCANCODE_END, 0x4F},
+      {SDL_SCANCODE_KP_1, 0x4F},         {SDL_SCANCODE_DOWN, 0x50},
+      {SDL_SCANCODE_KP_2, 0x50},         {SDL_SCANCODE_PAGEDOWN, 0x51},
+      {SDL_SCANCODE_KP_3, 0x51},         {SDL_SCANCODE_INSERT, 0x52},
+      {SDL_SCANCODE_KP_0, 0x52},         {SDL_SCANCODE_DELETE, 0x53},
+      {SDL_SCANCODE_KP_PERIOD, 0x53},    {SDL_SCANCODE_NONUSBACKSLASH, 0x56},
+      {SDL_SCANCODE_F12, 0x86},  // the enhanced BIOS's code; F11 is the window's
+  };
+  for (const KeyCode& entry : others) {
+    if (entry.key == key) return entry.scan_code;
+  }
+  return 0;
+}
+
+// Keys a PC sends with a fixed control character rather than text.
+bool control_key_ascii(SDL_Keycode key, uint8_t& out) {
+  switch (key) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      out = ascii::carriage_return;
+      return true;
+    case SDLK_ESCAPE:
+      out = ascii::escape;
+      return true;
+    case SDLK_BACKSPACE:
+      out = ascii::backspace;
+      return true;
+    case SDLK_TAB:
+      out = ascii::tab;
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool is_invisible_driver(const char* name) {
+  return std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "dummy") == 0;
+}
+
+}  // namespace
+
+Rect screen_rect(Size output) {
+  Rect rect;
+  const int scale = std::min(output.width / screen_unit.width, output.height / screen_unit.height);
+  if (scale >= 1) {
+    rect.width = screen_unit.width * scale;
+    rect.height = screen_unit.height * scale;
+  } else if (output.width * 3 <= output.height * 4) {
+    rect.width = output.width;
+    rect.height = output.width * 3 / 4;
+  } else {
+    rect.width = output.height * 4 / 3;
+    rect.height = output.height;
+  }
+  rect.x = (output.width - rect.width) / 2;
+  rect.y = (output.height - rect.height) / 2;
+  return rect;
+}
+
+Size default_window_size(Size usable) {
+  const Size room{usable.width, usable.height - title_bar_allowance};
+  if (room.width >= preferred_window.width && room.height >= preferred_window.height) {
+    return preferred_window;
+  }
+  const Rect fit = screen_rect(room);
+  if (fit.width < screen_unit.width) return screen_unit;  // a tiny desktop: let it overhang
+  return {fit.width, fit.height};
+}
+
+std::unique_ptr<WindowHost> WindowHost::create(std::string& error) {
+  // Ctrl-C is the caller's to handle; SDL would turn it into a quit event.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = SDL_GetError();
+    return nullptr;
+  }
+  // With no display SDL quietly takes a driver that shows nothing; the show
+  // would run unseen. Only a user who names such a driver gets it.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!SDL_getenv("SDL_VIDEODRIVER") && driver && is_invisible_driver(driver)) {
+    error = std::string("no display: SDL offers only its \"") + driver + "\" video driver";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return nullptr;
+  }
+  SDL_Rect usable{0, 0, preferred_window.width, preferred_window.height + title_bar_allowance};
+  SDL_GetDisplayUsableBounds(0, &usable);
+  const Size size = default_window_size({usable.w, usable.h});
+  SDL_Window* window =
+      SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+                       size.height, SDL_WINDOW_RESIZABLE);
+  if (!window) {
+    error = SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return nullptr;
+  }
+  // No vsync: `pace` keeps the machine's 70 Hz, not the display's refresh.
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
+  if (!renderer) {
+    error = SDL_GetError();
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return nullptr;
+  }
+  SDL_SetWindowMinimumSize(window, screen_unit.width, screen_unit.height);
+  SDL_StartTextInput();
+  return std::unique_ptr<WindowHost>(new WindowHost(window, renderer));
+}
+
+WindowHost::WindowHost(SDL_Window* window, SDL_Renderer* renderer)
+    : window_(window), renderer_(renderer) {
+  draw();  // black until the first picture
+}
+
+WindowHost::~WindowHost() {
+  if (texture_) SDL_DestroyTexture(texture_);
+  SDL_DestroyRenderer(renderer_);
+  SDL_DestroyWindow(window_);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// --- the picture ------------------------------------------------------------
+
+void WindowHost::present(const pc::Picture& picture) {
+  picture_to_rgb(picture, rgb_);
+  picture_size_ = {picture.width, picture.height};
+  upload();
+  draw();
+}
+
+void WindowHost::upload() {
+  if (picture_size_.width <= 0 || picture_size_.height <= 0) return;
+  if (texture_ && texture_size_ != picture_size_) {
+    SDL_DestroyTexture(texture_);
+    texture_ = nullptr;
+  }
+  if (!texture_) {
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                 picture_size_.width, picture_size_.height);
+    if (!texture_) return;  // nothing to show; the next picture tries again
+    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+    texture_size_ = picture_size_;
+  }
+  SDL_UpdateTexture(texture_, nullptr, rgb_.data(), picture_size_.width * 3);
+}
+
+void WindowHost::render() {
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  if (texture_) {
+    const Rect area = screen_rect(window_size());
+    const SDL_Rect target{area.x, area.y, area.width, area.height};
+    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+  }
+}
+
+void WindowHost::draw() {
+  render();
+  SDL_RenderPresent(renderer_);
+}
+
+std::vector<uint8_t> WindowHost::read_back_rgb() {
+  // After a present the back buffer's contents are undefined on some
+  // renderers: draw again and read before presenting.
+  render();
+  const Size size = window_size();
+  std::vector<uint8_t> rgb(static_cast<size_t>(size.width) * size.height * 3);
+  if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24, rgb.data(), size.width * 3) !=
+      0) {
+    rgb.clear();
+  }
+  SDL_RenderPresent(renderer_);
+  return rgb;
+}
+
+Size WindowHost::window_size() const {
+  Size size;
+  if (SDL_GetRendererOutputSize(renderer_, &size.width, &size.height) != 0) {
+    SDL_GetWindowSize(window_, &size.width, &size.height);
+  }
+  return size;
+}
+
+bool WindowHost::fullscreen() const {
+  return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+void WindowHost::toggle_fullscreen() {
+  const bool to_fullscreen = !fullscreen();
+  SDL_SetWindowFullscreen(window_, to_fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  // A pointer over a full-screen demo is in the way.
+  SDL_ShowCursor(to_fullscreen ? SDL_DISABLE : SDL_ENABLE);
+  draw();
+}
+
+// --- time and input -----------------------------------------------------------
+
+void WindowHost::pace(int64_t now_ns, pc::MachineInput& input) {
+  using clock = std::chrono::steady_clock;
+  const clock::time_point now = clock::now();
+  if (!anchored_ ||
+      now - (anchor_wall_ + std::chrono::nanoseconds(now_ns - anchor_virtual_ns_)) > max_lag) {
+    anchored_ = true;
+    anchor_wall_ = now;
+    anchor_virtual_ns_ = now_ns;
+  }
+  const clock::time_point due =
+      anchor_wall_ + std::chrono::nanoseconds(now_ns - anchor_virtual_ns_);
+  // Sleep in short slices so that keys, closing and Ctrl-C are seen at once.
+  for (;;) {
+    pump_events(input);
+    const clock::time_point at = clock::now();
+    if (at >= due) break;
+    std::this_thread::sleep_for(std::min<clock::duration>(due - at, sleep_slice));
+  }
+}
+
+void WindowHost::pump_events(pc::MachineInput& input) {
+  if (signal_stop_.exchange(false, std::memory_order_relaxed)) stop(input);
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) handle_event(event, input);
+  // Whatever text a key down brings is queued with it.
+  flush_pending_key(input);
+}
+
+void WindowHost::stop(pc::MachineInput& input) {
+  stop_requested_ = true;
+  input.request_stop();
+}
+
+void WindowHost::handle_event(const SDL_Event& event, pc::MachineInput& input) {
+  switch (event.type) {
+    case SDL_QUIT:
+      stop(input);
+      break;
+    case SDL_KEYDOWN:
+      handle_key_down(event, input);
+      break;
+    case SDL_TEXTINPUT:
+      handle_text(event.text.text, input);
+      break;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+          event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+        draw();
+      }
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      // The textures' contents (or the textures) are gone: make them anew.
+      if (texture_) SDL_DestroyTexture(texture_);
+      texture_ = nullptr;
+      upload();
+      draw();
+      break;
+    default:
+      break;
+  }
+}
+
+void WindowHost::handle_key_down(const SDL_Event& event, pc::MachineInput& input) {
+  const SDL_Keysym& key = event.key.keysym;
+  const bool alt = (key.mod & KMOD_ALT) != 0;
+  const bool enter = key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER;
+  // The window's own keys never reach the machine.
+  if (key.sym == SDLK_F11 || (alt && enter)) {
+    if (!event.key.repeat) toggle_fullscreen();
+    return;
+  }
+  flush_pending_key(input);
+  const uint8_t scan = pc_scan_code(key.scancode);
+  uint8_t ascii_code = 0;
+  if (control_key_ascii(key.sym, ascii_code)) {
+    input.press_key(ascii_code, scan);
+  } else if ((key.mod & KMOD_CTRL) && key.sym >= SDLK_a && key.sym <= SDLK_z) {
+    // Ctrl with a letter gives its control character (Ctrl-A 01h, ...).
+    input.press_key(static_cast<uint8_t>(key.sym - SDLK_a + 1), scan);
+  } else if (scan != 0) {
+    // Printable keys bring a text event with the character the layout
+    // gives; the others (arrows, F-keys) go in as extended keys.
+    key_pending_ = true;
+    pending_scan_code_ = scan;
+  }
+  // Shift, Ctrl, Alt and keys a PC does not have put nothing in the buffer.
+}
+
+void WindowHost::handle_text(const char* text, pc::MachineInput& input) {
+  uint8_t scan = key_pending_ ? pending_scan_code_ : 0;
+  key_pending_ = false;
+  while (*text) {
+    auto code = static_cast<unsigned char>(*text++);
+    if (code >= 0x80) {
+      // A character beyond ASCII (UTF-8: a lead byte and its continuation
+      // bytes). The PC's code page differs, but the key still counts.
+      while ((static_cast<unsigned char>(*text) & 0xC0) == 0x80) ++text;
+      code = ascii::none;
+    } else if (code < 0x20 || code == ascii::delete_char) {
+      code = ascii::none;
+    }
+    input.press_key(code, scan);
+    scan = 0;  // further characters of one event came from no key of their own
+  }
+}
+
+void WindowHost::flush_pending_key(pc::MachineInput& input) {
+  if (!key_pending_) return;
+  key_pending_ = false;
+  input.press_key(ascii::none, pending_scan_code_);
+}
+
+}  // namespace host

@@ -1,0 +1,116 @@
+// The window host: the machine's screen in an SDL2 window, the keyboard as a
+// PC's, and the machine paced against the wall clock.
+//
+// The screen fills a 4:3 area, as on a monitor, whatever the mode: 320x200
+// pixels are 1.2 times taller than wide, 720x400 text dots 1.35 times. The
+// area is the largest whole multiple of 320x240 that fits the window (so the
+// graphics modes get columns of equal width), or the largest 4:3 area when
+// not even 320x240 fits; the rest of the window is black. Scaling is
+// nearest-neighbour, so pixels stay sharp.
+//
+// Sound is not played yet; a device opened next to the window in `create`
+// and drained in `pace` is where it goes.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pc/host_link.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+union SDL_Event;
+
+namespace host {
+
+struct Size {
+  int width = 0;
+  int height = 0;
+  bool operator==(const Size&) const = default;
+};
+
+struct Rect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool operator==(const Rect&) const = default;
+};
+
+// Where the machine's screen goes in a drawable area of `output` pixels.
+Rect screen_rect(Size output);
+
+// The window size to open with: 1280x960, or the largest 4:3 size that fits
+// `usable` (the desktop less its panels) with room for a title bar.
+Size default_window_size(Size usable);
+
+class WindowHost : public pc::HostLink {
+ public:
+  // Opens the window; null with the reason when there is no display.
+  static std::unique_ptr<WindowHost> create(std::string& error);
+  ~WindowHost() override;
+  WindowHost(const WindowHost&) = delete;
+  WindowHost& operator=(const WindowHost&) = delete;
+
+  void present(const pc::Picture& picture) override;
+  bool real_time() const override { return true; }
+  // Sleeps until the wall clock reaches virtual time `now_ns` and passes on
+  // keys and window closing.
+  void pace(int64_t now_ns, pc::MachineInput& input) override;
+
+  // Async-signal-safe: the next `pace` asks the machine to stop.
+  void request_stop_from_signal() { signal_stop_.store(true, std::memory_order_relaxed); }
+  // The user closed the window or interrupted the run.
+  bool stop_requested() const { return stop_requested_; }
+
+  // The drawable area in pixels, as it is now.
+  Size window_size() const;
+  bool fullscreen() const;
+  void toggle_fullscreen();
+  SDL_Window* sdl_window() const { return window_; }
+  // What the window shows, drawn afresh: RGB24, rows from the top, the size
+  // of `window_size()`. Empty when the renderer cannot read back.
+  std::vector<uint8_t> read_back_rgb();
+
+ private:
+  WindowHost(SDL_Window* window, SDL_Renderer* renderer);
+
+  void pump_events(pc::MachineInput& input);
+  void handle_event(const SDL_Event& event, pc::MachineInput& input);
+  void handle_key_down(const SDL_Event& event, pc::MachineInput& input);
+  void handle_text(const char* text, pc::MachineInput& input);
+  void flush_pending_key(pc::MachineInput& input);
+  void stop(pc::MachineInput& input);
+  void upload();
+  void render();  // the frame, not yet shown
+  void draw();
+
+  SDL_Window* window_;
+  SDL_Renderer* renderer_;
+  SDL_Texture* texture_ = nullptr;
+  Size texture_size_;
+  // The latest picture's colours, kept to draw again after a resize.
+  std::vector<uint8_t> rgb_;
+  Size picture_size_;
+
+  // A key down that may still bring its text (printable keys do, in the
+  // same batch of events); without it the key goes in with ASCII 0.
+  bool key_pending_ = false;
+  uint8_t pending_scan_code_ = 0;
+
+  // Wall time that virtual time `anchor_virtual_ns_` corresponds to.
+  bool anchored_ = false;
+  std::chrono::steady_clock::time_point anchor_wall_;
+  int64_t anchor_virtual_ns_ = 0;
+
+  std::atomic<bool> signal_stop_{false};
+  static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+  bool stop_requested_ = false;
+};
+
+}  // namespace host

@@ -1,0 +1,368 @@
+#include "host/window_host.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace host {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+// Records what the window passed on.
+class FakeMachine : public pc::MachineInput {
+ public:
+  void press_key(uint8_t ascii, uint8_t scan_code) override { keys.emplace_back(ascii, scan_code); }
+  void request_stop() override { ++stops; }
+
+  std::vector<std::pair<uint8_t, uint8_t>> keys;
+  int stops = 0;
+};
+
+}  // namespace
+
+void PrintTo(const Size& size, std::ostream* out) {
+  *out << size.width << "x" << size.height;
+}
+void PrintTo(const Rect& rect, std::ostream* out) {
+  *out << rect.width << "x" << rect.height << " at (" << rect.x << ", " << rect.y << ")";
+}
+
+namespace {
+
+std::unique_ptr<WindowHost> open_window() {
+  // No display needed: SDL's software renderer behind a window of its own.
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  std::string error;
+  auto window = WindowHost::create(error);
+  EXPECT_TRUE(window) << error;
+  return window;
+}
+
+// Distinct colours for neighbouring pixels, and none of them black, so that
+// a pixel one place off or a letterbox over the picture shows.
+pc::Picture pattern(int width, int height) {
+  pc::Picture picture;
+  picture.width = width;
+  picture.height = height;
+  picture.pixels.resize(static_cast<size_t>(width) * height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      picture.pixels[y * width + x] = static_cast<uint8_t>(x * 7 + y * 13);
+    }
+  }
+  for (int i = 0; i < 256; ++i) {
+    picture.dac[i * 3 + 0] = static_cast<uint8_t>(i & 63);
+    picture.dac[i * 3 + 1] = static_cast<uint8_t>(i >> 2);
+    picture.dac[i * 3 + 2] = static_cast<uint8_t>(63 - (i & 63));
+  }
+  return picture;
+}
+
+uint32_t colour_of(const pc::Picture& picture, int x, int y) {
+  const uint8_t* c = &picture.dac[picture.pixels[y * picture.width + x] * 3u];
+  auto spread = [](uint8_t v) { return static_cast<uint32_t>((v << 2) | (v >> 4)); };
+  return spread(c[0]) << 16 | spread(c[1]) << 8 | spread(c[2]);
+}
+
+// The source pixels that window pixel `d` of an area `length` long over
+// `source` pixels may show: nearest-neighbour sampling at the pixel's centre
+// or at its leading edge, depending on the renderer; either is sharp.
+std::pair<int, int> sampled(int d, int length, int source) {
+  const int64_t centre = (static_cast<int64_t>(2 * d + 1) * source) / (2 * length);
+  const int64_t edge = (static_cast<int64_t>(d) * source) / length;
+  return {static_cast<int>(centre), static_cast<int>(edge)};
+}
+
+// Checks every window pixel: black outside `area`, inside it the picture
+// scaled to fill it. Returns the first fault, or an empty string.
+std::string check_shown(const std::vector<uint8_t>& rgb, Size window, Rect area,
+                        const pc::Picture& picture) {
+  if (rgb.size() != static_cast<size_t>(window.width) * window.height * 3) return "wrong size";
+  for (int wy = 0; wy < window.height; ++wy) {
+    for (int wx = 0; wx < window.width; ++wx) {
+      const uint8_t* p = &rgb[(static_cast<size_t>(wy) * window.width + wx) * 3];
+      const uint32_t got = p[0] << 16 | p[1] << 8 | p[2];
+      const std::string at = "(" + std::to_string(wx) + ", " + std::to_string(wy) + ")";
+      const bool inside =
+          wx >= area.x && wx < area.x + area.width && wy >= area.y && wy < area.y + area.height;
+      if (!inside) {
+        if (got != 0) return "not black outside the screen at " + at;
+        continue;
+      }
+      const auto [cx, ex] = sampled(wx - area.x, area.width, picture.width);
+      const auto [cy, ey] = sampled(wy - area.y, area.height, picture.height);
+      if (got != colour_of(picture, cx, cy) && got != colour_of(picture, ex, ey) &&
+          got != colour_of(picture, cx, ey) && got != colour_of(picture, ex, cy)) {
+        return "wrong colour at " + at;
+      }
+    }
+  }
+  return "";
+}
+
+TEST(ScreenRect, FourByThreeAtWholeMultiplesOrFitted) {
+  struct Case {
+    Size output;
+    Rect expected;
+  };
+  const Case cases[] = {
+      {{1280, 960}, {0, 0, 1280, 960}},      // the default window, filled
+      {{1920, 1080}, {320, 60, 1280, 960}},  // wide: pillarboxed at 4x
+      {{1600, 900}, {320, 90, 960, 720}},
+      {{700, 1000}, {30, 260, 640, 480}},   // tall: letterboxed
+      {{1279, 959}, {159, 119, 960, 720}},  // one short of 4x falls to 3x
+      {{320, 240}, {0, 0, 320, 240}},
+      {{300, 300}, {0, 37, 300, 225}},  // smaller than one unit: fitted
+      {{400, 150}, {100, 0, 200, 150}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(screen_rect(c.output), c.expected) << c.output.width << "x" << c.output.height;
+  }
+}
+
+TEST(DefaultWindowSize, PrefersTheQuadrupleScreenAndShrinksToFit) {
+  struct Case {
+    Size usable;
+    Size expected;
+  };
+  const Case cases[] = {
+      {{1920, 1080}, {1280, 960}}, {{1280, 1024}, {1280, 960}},
+      {{1366, 768}, {960, 720}},  // the title bar must fit as well
+      {{800, 600}, {640, 480}},    {{200, 100}, {320, 240}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(default_window_size(c.usable), c.expected)
+        << c.usable.width << "x" << c.usable.height;
+  }
+}
+
+TEST(WindowHost, OpensTitledAndRealTime) {
+  auto window = open_window();
+  ASSERT_TRUE(window);
+  EXPECT_STREQ(SDL_GetWindowTitle(window->sdl_window()), "birthday intro");
+  EXPECT_TRUE(window->real_time());
+  EXPECT_FALSE(window->stop_requested());
+  EXPECT_TRUE(SDL_GetWindowFlags(window->sdl_window()) & SDL_WINDOW_RESIZABLE);
+}
+
+TEST(WindowHost, WithoutADisplayReportsInsteadOfShowingNothing) {
+  const std::string display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
+  const std::string wayland = getenv("WAYLAND_DISPLAY") ? getenv("WAYLAND_DISPLAY") : "";
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  unsetenv("SDL_VIDEODRIVER");
+  std::string error;
+  auto window = WindowHost::create(error);
+  if (window) {
+    // A machine with a console display of its own: that is a real window.
+    const std::string driver = SDL_GetCurrentVideoDriver();
+    EXPECT_NE(driver, "offscreen");
+    EXPECT_NE(driver, "dummy");
+  } else {
+    EXPECT_NE(error.find("no display"), std::string::npos) << error;
+  }
+  window.reset();
+  if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+  if (!wayland.empty()) setenv("WAYLAND_DISPLAY", wayland.c_str(), 1);
+}
+
+TEST(WindowHost, ShowsBothPictureSizesScaledToFourByThree) {
+  auto window = open_window();
+  ASSERT_TRUE(window);
+  FakeMachine machine;
+  struct Case {
+    Size window;
+    Size picture;
+    Rect area;
+  };
+  const Case cases[] = {
+      {{1280, 960}, {320, 200}, {0, 0, 1280, 960}},
+      {{1280, 960}, {720, 400}, {0, 0, 1280, 960}},
+      {{1600, 900}, {320, 200}, {320, 90, 960, 720}},  // wider than 4:3
+      {{1600, 900}, {720, 400}, {320, 90, 960, 720}},
+      {{700, 1000}, {320, 200}, {30, 260, 640, 480}},  // taller than 4:3
+      {{700, 1000}, {720, 400}, {30, 260, 640, 480}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.picture.width) + "x" + std::to_string(c.picture.height) + " in " +
+                 std::to_string(c.window.width) + "x" + std::to_string(c.window.height));
+    SDL_SetWindowSize(window->sdl_window(), c.window.width, c.window.height);
+    window->pace(0, machine);
+    ASSERT_EQ(window->window_size(), c.window);
+    const pc::Picture picture = pattern(c.picture.width, c.picture.height);
+    window->present(picture);
+    EXPECT_EQ(check_shown(window->read_back_rgb(), c.window, c.area, picture), "");
+  }
+  EXPECT_TRUE(machine.keys.empty());
+}
+
+TEST(WindowHost, ShowsTheLatestPictureAfterAResize) {
+  auto window = open_window();
+  ASSERT_TRUE(window);
+  FakeMachine machine;
+  const pc::Picture first = pattern(720, 400);
+  pc::Picture latest = pattern(320, 200);
+  latest.dac[0] = 63;  // another palette: the window must show this one
+  window->present(first);
+  window->present(latest);
+  SDL_SetWindowSize(window->sdl_window(), 640, 480);
+  window->pace(0, machine);
+  EXPECT_EQ(check_shown(window->read_back_rgb(), {640, 480}, {0, 0, 640, 480}, latest), "");
+}
+
+// Key events as SDL delivers them: a key down, and for printable keys the
+// text the layout makes of it.
+SDL_Event key_down(SDL_Scancode scancode, SDL_Keycode sym, uint16_t mod = KMOD_NONE) {
+  SDL_Event event;
+  std::memset(&event, 0, sizeof event);
+  event.type = SDL_KEYDOWN;
+  event.key.state = SDL_PRESSED;
+  event.key.keysym.scancode = scancode;
+  event.key.keysym.sym = sym;
+  event.key.keysym.mod = mod;
+  return event;
+}
+
+SDL_Event text_input(const char* text) {
+  SDL_Event event;
+  std::memset(&event, 0, sizeof event);
+  event.type = SDL_TEXTINPUT;
+  std::strncpy(event.text.text, text, sizeof event.text.text - 1);
+  return event;
+}
+
+TEST(WindowHost, KeysReachTheMachineAsAPcBuffersThem) {
+  auto window = open_window();
+  ASSERT_TRUE(window);
+  using Keys = std::vector<std::pair<uint8_t, uint8_t>>;
+  struct Case {
+    const char* name;
+    std::vector<SDL_Event> events;
+    Keys expected;
+  };
+  const Case cases[] = {
+      {"letter", {key_down(SDL_SCANCODE_A, SDLK_a), text_input("a")}, {{'a', 0x1E}}},
+      {"shifted letter",
+       {key_down(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT), key_down(SDL_SCANCODE_A, SDLK_a, KMOD_LSHIFT),
+        text_input("A")},
+       {{'A', 0x1E}}},
+      {"digit", {key_down(SDL_SCANCODE_3, SDLK_3), text_input("3")}, {{'3', 0x04}}},
+      {"space", {key_down(SDL_SCANCODE_SPACE, SDLK_SPACE), text_input(" ")}, {{' ', 0x39}}},
+      {"enter", {key_down(SDL_SCANCODE_RETURN, SDLK_RETURN)}, {{0x0D, 0x1C}}},
+      {"keypad enter", {key_down(SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER)}, {{0x0D, 0x1C}}},
+      {"escape", {key_down(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE)}, {{0x1B, 0x01}}},
+      {"backspace", {key_down(SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE)}, {{0x08, 0x0E}}},
+      {"tab", {key_down(SDL_SCANCODE_TAB, SDLK_TAB)}, {{0x09, 0x0F}}},
+      {"arrow", {key_down(SDL_SCANCODE_UP, SDLK_UP)}, {{0x00, 0x48}}},
+      {"function key", {key_down(SDL_SCANCODE_F1, SDLK_F1)}, {{0x00, 0x3B}}},
+      {"ctrl letter", {key_down(SDL_SCANCODE_C, SDLK_c, KMOD_LCTRL)}, {{0x03, 0x2E}}},
+      {"text beyond ASCII",
+       {key_down(SDL_SCANCODE_SEMICOLON, 0xE9), text_input("\xC3\xA9")},
+       {{0x00, 0x27}}},
+      {"text of several characters",
+       {text_input("o\xE2\x82\xACk")},
+       {{'o', 0x00}, {0x00, 0x00}, {'k', 0x00}}},
+      {"two keys in one batch",
+       {key_down(SDL_SCANCODE_X, SDLK_x), text_input("x"), key_down(SDL_SCANCODE_DOWN, SDLK_DOWN)},
+       {{'x', 0x2D}, {0x00, 0x50}}},
+      {"modifier alone", {key_down(SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_LCTRL)}, {}},
+      {"F11 is the window's", {key_down(SDL_SCANCODE_F11, SDLK_F11)}, {}},
+      {"Alt+Enter is the window's",
+       {key_down(SDL_SCANCODE_LALT, SDLK_LALT, KMOD_LALT),
+        key_down(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT)},
+       {}},
+  };
+  for (const Case& c : cases) {
+    FakeMachine machine;
+    for (SDL_Event event : c.events) ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    window->pace(0, machine);
+    EXPECT_EQ(machine.keys, c.expected) << c.name;
+    EXPECT_EQ(machine.stops, 0) << c.name;
+  }
+}
+
+TEST(WindowHost, F11AndAltEnterToggleFullScreen) {
+  auto window = open_window();
+  ASSERT_TRUE(window);
+  FakeMachine machine;
+  ASSERT_FALSE(window->fullscreen());
+  SDL_Event f11 = key_down(SDL_SCANCODE_F11, SDLK_F11);
+  SDL_PushEvent(&f11);
+  window->pace(0, machine);
+  EXPECT_TRUE(window->fullscreen());
+  SDL_Event held = f11;
+  held.key.repeat = 1;  // holding F11 does not flicker
+  SDL_PushEvent(&held);
+  window->pace(0, machine);
+  EXPECT_TRUE(window->fullscreen());
+  SDL_Event alt_enter = key_down(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_RALT);
+  SDL_PushEvent(&alt_enter);
+  window->pace(0, machine);
+  EXPECT_FALSE(window->fullscreen());
+  EXPECT_TRUE(machine.keys.empty());
+}
+
+TEST(WindowHost, ClosingTheWindowAsksTheMachineToStop) {
+  auto window = open_window();
+  ASSERT_TRUE(window);
+  FakeMachine machine;
+  window->pace(0, machine);
+  EXPECT_EQ(machine.stops, 0);
+  SDL_Event quit;
+  std::memset(&quit, 0, sizeof quit);
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  window->pace(0, machine);
+  EXPECT_EQ(machine.stops, 1);
+  EXPECT_TRUE(window->stop_requested());
+}
+
+TEST(WindowHost, AStopFromASignalReachesTheMachineOnce) {
+  auto window = open_window();
+  ASSERT_TRUE(window);
+  FakeMachine machine;
+  window->request_stop_from_signal();
+  EXPECT_EQ(machine.stops, 0);  // nothing happens inside the handler
+  window->pace(0, machine);
+  window->pace(0, machine);
+  EXPECT_EQ(machine.stops, 1);
+  EXPECT_TRUE(window->stop_requested());
+}
+
+TEST(WindowHost, PacesVirtualTimeAgainstTheWallClock) {
+  auto window = open_window();
+  ASSERT_TRUE(window);
+  FakeMachine machine;
+  constexpr int64_t ms = 1'000'000;
+  // Virtual time counts from the first call, whatever its value.
+  window->pace(5'000 * ms, machine);
+  auto start = steady_clock::now();
+  window->pace(5'060 * ms, machine);
+  EXPECT_GE(steady_clock::now() - start, milliseconds(60));
+
+  // Far behind: no racing to catch up, and the next steps are paced again.
+  std::this_thread::sleep_for(milliseconds(300));
+  start = steady_clock::now();
+  window->pace(5'080 * ms, machine);
+  EXPECT_LT(steady_clock::now() - start, milliseconds(50));
+  window->pace(5'120 * ms, machine);
+  EXPECT_GE(steady_clock::now() - start, milliseconds(40));
+
+  // A little behind (less than the limit) is made up without sleeping.
+  std::this_thread::sleep_for(milliseconds(60));
+  start = steady_clock::now();
+  window->pace(5'140 * ms, machine);
+  EXPECT_LT(steady_clock::now() - start, milliseconds(15));
+}
+
+}  // namespace
+}  // namespace host
