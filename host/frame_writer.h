@@ -17,6 +17,10 @@ class FrameWriter {
   }
   void set_frames_dir(std::string dir) { frames_dir_ = std::move(dir); }
 
+  // Whether frame `frame_number` is to be written.
+  bool wants(int64_t frame_number) const {
+    return !frames_dir_.empty() || screenshots_.count(frame_number) > 0;
+  }
   void write(const pc::Picture& picture);
   bool failed() const { return !error_.empty(); }
   const std::string& error() const { return error_; }

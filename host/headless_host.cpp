@@ -20,16 +20,18 @@ HeadlessHost::HeadlessHost(FrameWriter& frames, double run_seconds, bool show_pr
       started_(std::chrono::steady_clock::now()),
       last_progress_(started_) {}
 
-void HeadlessHost::present(const pc::Picture& picture) {
-  frames_.write(picture);
-  if (progress_) show_progress(picture.time_ns);
+bool HeadlessHost::wants_picture(int64_t frame_number) const {
+  return frames_.wants(frame_number);
 }
+
+void HeadlessHost::present(const pc::Picture& picture) { frames_.write(picture); }
 
 void HeadlessHost::console_output(std::string_view bytes) {
   std::fwrite(bytes.data(), 1, bytes.size(), stdout);
 }
 
 void HeadlessHost::pace(int64_t now_ns, pc::MachineInput& input) {
+  if (progress_) show_progress(now_ns);
   if (stop_signal_ && !stop_passed_) {
     stop_passed_ = true;
     input.request_stop();

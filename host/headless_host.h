@@ -23,6 +23,7 @@ class HeadlessHost : public pc::HostLink {
  public:
   HeadlessHost(FrameWriter& frames, double run_seconds, bool show_progress);
 
+  bool wants_picture(int64_t frame_number) const override;
   void present(const pc::Picture& picture) override;
   void console_output(std::string_view bytes) override;
   void pace(int64_t now_ns, pc::MachineInput& input) override;

@@ -41,6 +41,9 @@ void run_program(void* program) {
 class WindowWithFrames : public pc::HostLink {
  public:
   WindowWithFrames(WindowHost& window, FrameWriter& frames) : window_(window), frames_(frames) {}
+  bool wants_picture(int64_t frame_number) const override {
+    return window_.wants_picture(frame_number) || frames_.wants(frame_number);
+  }
   void present(const pc::Picture& picture) override {
     frames_.write(picture);
     window_.present(picture);

@@ -10,6 +10,7 @@ constexpr int64_t nanoseconds_per_second = 1'000'000'000;
 // floor(a * b / c) for non-negative a, b and positive c, exact for any
 // product that fits 128 bits (the quotient must fit 64).
 constexpr uint64_t mul_div_floor(uint64_t a, uint64_t b, uint64_t c) {
+  if (b == 0 || a <= UINT64_MAX / b) return a * b / c;  // the product fits 64 bits
   // The 128-bit product as two 64-bit halves, from 32-bit partial products.
   const uint64_t a_low = a & 0xFFFFFFFFu, a_high = a >> 32;
   const uint64_t b_low = b & 0xFFFFFFFFu, b_high = b >> 32;

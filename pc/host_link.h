@@ -22,7 +22,13 @@ class MachineInput {
 class HostLink {
  public:
   virtual ~HostLink() = default;
-  // Every vertical retrace: the picture on the screen.
+  // Whether the host needs the picture of this retrace; pictures nobody
+  // looks at are not rendered.
+  virtual bool wants_picture(int64_t frame_number) const {
+    (void)frame_number;
+    return true;
+  }
+  // Every vertical retrace the host wants: the picture on the screen.
   virtual void present(const Picture& picture) { (void)picture; }
   // Bytes the program printed through DOS.
   virtual void console_output(std::string_view bytes) { (void)bytes; }

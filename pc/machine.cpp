@@ -122,8 +122,12 @@ void Machine::service_events(int64_t limit_ns) {
     } else if (next == key_at) {
       keyboard_.run_scheduled();
     } else {
-      vga_.run_retrace(picture_);
-      host_.present(picture_);
+      if (host_.wants_picture(vga_.retraces())) {
+        vga_.run_retrace(&picture_);
+        host_.present(picture_);
+      } else {
+        vga_.run_retrace(nullptr);
+      }
       host_.pace(clock_.now_ns(), *this);
     }
     deliver_interrupts();
@@ -189,11 +193,12 @@ void Machine::idle_until(int64_t t_ns) {
 void Machine::wait_for_key() {
   while (keyboard_.empty()) {
     check_abort();
-    if (keyboard_.has_scheduled()) {
-      idle_until(keyboard_.next_scheduled_ns());
-    } else if (config_.menu_digit >= 0 && !menu_digit_given_) {
+    if (config_.menu_digit >= 0 && !menu_digit_given_) {
+      // The digit the user gave for the menu, typed when the program asks.
       menu_digit_given_ = true;
       keyboard_.press(static_cast<uint8_t>('0' + config_.menu_digit));
+    } else if (keyboard_.has_scheduled()) {
+      idle_until(keyboard_.next_scheduled_ns());
     } else if (host_.real_time()) {
       idle_until(clock_.now_ns() + idle_step_ns);
       host_.pace(clock_.now_ns(), *this);

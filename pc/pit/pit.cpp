@@ -14,6 +14,7 @@ constexpr uint32_t full_count = 65536;
 
 Pit::Pit(Bus& bus, const Clock& clock, RaiseIrq0 raise_irq0)
     : clock_(clock), raise_irq0_(std::move(raise_irq0)) {
+  schedule_next_edge();
   bus.on_write(pit_port::control, [this](uint8_t value) { write_control(value); });
   bus.on_write(pit_port::channel_0, [this](uint8_t value) { write_channel_0(value); });
   bus.on_read(pit_port::channel_0, [this] { return read_channel_0(); });
@@ -25,12 +26,12 @@ int64_t Pit::edge_ns(int64_t k) const {
   return period_start_ns_ + periodic_event_ns(k, divisor_, pit_input_hz);
 }
 
-int64_t Pit::next_event_ns() const {
-  return running_ ? edge_ns(next_edge_) : -1;
-}
+int64_t Pit::next_event_ns() const { return running_ ? next_edge_ns_ : -1; }
+
+void Pit::schedule_next_edge() { next_edge_ns_ = edge_ns(next_edge_); }
 
 void Pit::run_event() {
-  const int64_t edge = edge_ns(next_edge_);
+  const int64_t edge = next_edge_ns_;
   ++next_edge_;
   if (reload_pending_) {
     reload_pending_ = false;
@@ -38,6 +39,7 @@ void Pit::run_event() {
     period_start_ns_ = edge;
     next_edge_ = 1;
   }
+  schedule_next_edge();
   raise_irq0_();
 }
 
@@ -84,6 +86,7 @@ void Pit::load_count(uint32_t count) {
     period_start_ns_ = clock_.now_ns();
     next_edge_ = 1;
     running_ = true;
+    schedule_next_edge();
     return;
   }
   reload_pending_ = true;

@@ -40,6 +40,7 @@ class Pit {
   uint8_t read_channel_0();
   void load_count(uint32_t count);
   int64_t edge_ns(int64_t k) const;
+  void schedule_next_edge();
 
   const Clock& clock_;
   RaiseIrq0 raise_irq0_;
@@ -54,6 +55,7 @@ class Pit {
   uint32_t pending_divisor_ = 0;
   int64_t period_start_ns_ = 0;
   int64_t next_edge_ = 1;  // edge k lies k periods after period_start_ns_
+  int64_t next_edge_ns_ = 0;
   bool latched_ = false;
   uint16_t latch_ = 0;
   bool latch_high_next_ = false;

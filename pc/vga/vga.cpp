@@ -164,11 +164,14 @@ int64_t Vga::input_status_next_change_ns() const {
   return line_start_ns(frame_first_line + next);
 }
 
-void Vga::run_retrace(Picture& picture) {
-  picture.frame_number = retraces_;
-  picture.time_ns = retrace_start_ns(retraces_);
+void Vga::run_retrace(Picture* picture) {
+  if (picture) {
+    picture->frame_number = retraces_;
+    picture->time_ns = retrace_start_ns(retraces_);
+    render(*picture);
+  }
   ++retraces_;
-  render(picture);
+  next_retrace_ns_ = retrace_start_ns(retraces_);
 }
 
 void Vga::render(Picture& picture) const {

@@ -78,10 +78,10 @@ class Vga {
 
   // The start of retrace number `n` (0 is the first after power-on).
   static int64_t retrace_start_ns(int64_t n);
-  int64_t next_retrace_ns() const { return retrace_start_ns(retraces_); }
+  int64_t next_retrace_ns() const { return next_retrace_ns_; }
   int64_t retraces() const { return retraces_; }
-  // Renders the picture of the retrace that is due and counts it.
-  void run_retrace(Picture& picture);
+  // Counts the retrace that is due and, if asked, renders its picture.
+  void run_retrace(Picture* picture);
 
   uint8_t input_status() const;
   int64_t input_status_next_change_ns() const;
@@ -109,6 +109,7 @@ class Vga {
   uint8_t cursor_column_ = 0;
   uint8_t cursor_row_ = 0;
   int64_t retraces_ = 0;
+  int64_t next_retrace_ns_ = retrace_start_ns(0);
 };
 
 }  // namespace pc
