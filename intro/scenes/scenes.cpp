@@ -6,6 +6,6 @@ namespace intro {
 void title_pictures(Intro&) {}
 void title_morph(Intro&) {}
 void text_page_setup(Intro&) {}
-void type_text(Intro&, const char*) {}
+void type_text(Intro&, const uint8_t*) {}
 
 }  // namespace intro

@@ -1,5 +1,6 @@
 #include "intro/show/show.h"
 
+#include "intro/assets/assets.h"
 #include "intro/display/display.h"
 #include "intro/display/hardware.h"
 #include "intro/intro.h"
@@ -54,21 +55,21 @@ void show_cycle(Intro& intro) {
   run_digits_scene(intro);
 
   text_page_setup(intro);
-  type_text(intro, nullptr);
+  type_text(intro, page_text_1);
   wait_frames(intro, frames_after_text_page);
 
   setup_moire_scene(intro);
   run_moire_scene(intro);
 
   text_page_setup(intro);
-  type_text(intro, nullptr);
+  type_text(intro, page_text_2);
   wait_frames(intro, frames_after_text_page);
 
   setup_gears_scene(intro);
   run_gears_scene(intro);
 
   text_page_setup(intro);
-  type_text(intro, nullptr);
+  type_text(intro, page_text_3);
   wait_frames(intro, frames_after_text_page);
 }
 
