@@ -100,7 +100,10 @@ TEST_P(TimerRateTest, RaisesIrq0AtTheInputClockOverTheDivisor) {
 
 INSTANTIATE_TEST_SUITE_P(Divisors, TimerRateTest,
                          ::testing::Values(TimerCase{0xA9, 0x04, 1193182.0 / 1193},
-                                           TimerCase{0x00, 0x00, 1193182.0 / 65536}));
+                                           TimerCase{0x00, 0x00, 1193182.0 / 65536}),
+                         [](const ::testing::TestParamInfo<TimerCase>& info) {
+                           return "Divisor" + std::to_string(info.param.low | info.param.high << 8);
+                         });
 
 TEST(InterruptTest, WaitsWhileDisabledAndIsDeliveredAtEnable) {
   TestMachine test;
