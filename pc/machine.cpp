@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdio>
 
 #include "pc/run_end.h"
 
@@ -172,10 +173,10 @@ const Machine::Routine* Machine::find_routine(face::FarAddress address) const {
 void Machine::run_routine(face::FarAddress address, uint8_t vector) {
   const Routine* routine = find_routine(address);
   if (!routine) {
-    throw RunAborted("interrupt " + std::to_string(vector) + " jumped to " +
-                         std::to_string(address.segment) + ":" + std::to_string(address.offset) +
-                         ", where no code is",
-                     4);
+    char where[48];
+    std::snprintf(where, sizeof where, "interrupt %02Xh jumped to %04X:%04X", vector,
+                  address.segment, address.offset);
+    throw RunAborted(std::string(where) + ", where no code is", 4);
   }
   routine->routine(routine->context);
 }

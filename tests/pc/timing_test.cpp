@@ -174,3 +174,58 @@ TEST(InterruptTest, ChainingToTheBiosCountsTheDailyTick) {
 }
 
 }  // namespace
+
+namespace {
+
+using testing_support::TestMachine;
+
+void point_timer_vector_at(face::FarAddress address) {
+  uint8_t* vector = face::far_pointer(0, 0x20);
+  vector[0] = static_cast<uint8_t>(address.offset);
+  vector[1] = static_cast<uint8_t>(address.offset >> 8);
+  vector[2] = static_cast<uint8_t>(address.segment);
+  vector[3] = static_cast<uint8_t>(address.segment >> 8);
+}
+
+TEST(StopRequestTest, BeforeTheProgramOwnsTheTimerTheRunEndsAtTheNextContact) {
+  TestMachine test;
+  bool went_on = false;
+  const pc::RunResult result = test.run([&] {
+    test.machine->request_stop();
+    face::port_out(0x80, 0);
+    went_on = true;
+  });
+  EXPECT_FALSE(went_on);
+  EXPECT_EQ(result.exit_status, 0);
+}
+
+TEST(StopRequestTest, OnceTheProgramOwnsTheTimerItGetsAKeyToEndItsOwnWay) {
+  TestMachine test;
+  uint8_t key = 0;
+  const pc::RunResult result = test.run([&] {
+    face::disable_interrupts();
+    point_timer_vector_at(face::interrupt_routine_address([](void*) {}, nullptr));
+    face::enable_interrupts();
+    test.machine->request_stop();
+    EXPECT_EQ(face::dos_input_status(), 0xFF);
+    key = face::dos_read_char_no_echo();
+    face::dos_terminate(0);
+  });
+  EXPECT_EQ(key, 0x1B);
+  EXPECT_TRUE(result.abort_message.empty());
+  EXPECT_EQ(test.machine->timer_vector_owner(), "program");
+}
+
+TEST(StopRequestTest, AVectorIntoNowhereAbortsTheRunWithAMessage) {
+  TestMachine test;
+  const pc::RunResult result = test.run([&] {
+    face::disable_interrupts();
+    point_timer_vector_at({0x1234, 0x5678});
+    face::enable_interrupts();
+    test.machine->idle_until(100'000'000);
+  });
+  EXPECT_NE(result.exit_status, 0);
+  EXPECT_NE(result.abort_message.find("where no code is"), std::string::npos);
+}
+
+}  // namespace
