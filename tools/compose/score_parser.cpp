@@ -459,6 +459,7 @@ class Parser {
  public:
   Score run(const std::string& text) {
     int line_number = 0;
+    int last_line = 0;
     size_t start = 0;
     while (start <= text.size()) {
       size_t end = text.find('\n', start);
@@ -467,14 +468,17 @@ class Parser {
       std::string_view line(text.data() + start, end - start);
       if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
       auto tokens = tokenize(line, line_number);
-      if (!tokens.empty()) handle(LineReader(line_number, std::move(tokens)));
+      if (!tokens.empty()) {
+        last_line = line_number;
+        handle(LineReader(line_number, std::move(tokens)));
+      }
       start = end + 1;
     }
     if (sample_)
       throw ScoreError(sample_->line,
                        "sample " + std::to_string(sample_->number) + " has no \"end\"");
     if (track_) throw ScoreError(track_->line, "track " + track_->name + " has no \"end\"");
-    if (score_.order.empty()) throw ScoreError(line_number, "the score has no order list");
+    if (score_.order.empty()) throw ScoreError(last_line, "the score has no order list");
     return std::move(score_);
   }
 

@@ -324,7 +324,8 @@ std::vector<int8_t> synthesize(const SampleRecipe& recipe, const FinishedSamples
   int64_t peak = 0;
   for (int64_t v : mix) peak = std::max(peak, v < 0 ? -v : v);
   if (peak == 0) throw ScoreError(recipe.line, which + " is silent");
-  const int64_t target = std::max<int64_t>(1, 127 * recipe.normalize_milli_percent / 100000);
+  const int64_t target =
+      std::max<int64_t>(1, div_round(127 * recipe.normalize_milli_percent, 100000));
   std::vector<int8_t> data(length);
   for (int64_t n = 0; n < length; ++n)
     data[n] = static_cast<int8_t>(div_round(mix[n] * target, peak));
