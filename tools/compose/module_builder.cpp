@@ -327,10 +327,12 @@ BuildResult build_module(const Score& score) {
       }
     }
   }
-  for (const auto& [name, pattern] : score.patterns) {
+  for (const auto& entry : score.patterns) {
+    const std::string& name = entry.first;
     if (std::none_of(score.order.begin(), score.order.end(),
-                     [&](const OrderEntry& e) { return e.pattern == name; })) {
-      result.warnings.push_back({pattern.line, "pattern " + name + " is not in the order list"});
+                     [&name](const OrderEntry& e) { return e.pattern == name; })) {
+      result.warnings.push_back(
+          {entry.second.line, "pattern " + name + " is not in the order list"});
     }
   }
   for (const auto& [name, track] : score.tracks) {
