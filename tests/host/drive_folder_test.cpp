@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "host/drive_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void write(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string read_all(pc::DriveFile& file) {
+  std::string bytes(file.size(), '\0');
+  file.read(0, reinterpret_cast<uint8_t*>(bytes.data()), bytes.size());
+  return bytes;
+}
+
+TEST(DriveFolderTest, FindsTheFoldersOwnFilesIgnoringCaseAndMapsTheChosenModule) {
+  const fs::path dir = fs::temp_directory_path() / ("drive_folder_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "SUB");
+  write(dir / "QuibBart.mod", "own");
+  write(dir / "SUB" / "INNER.MOD", "inner");
+  write(dir.parent_path() / "OUTSIDE.MOD", "outside");
+  const fs::path chosen = dir.parent_path() / ("chosen_" + std::to_string(::getpid()) + ".mod");
+  write(chosen, "chosen");
+
+  host::DriveFolder drive(dir);
+  auto own = drive.open("QUIBBART.MOD");
+  ASSERT_TRUE(own);
+  EXPECT_EQ(read_all(*own), "own");
+  EXPECT_FALSE(drive.open("INNER.MOD"));    // only the folder itself
+  EXPECT_FALSE(drive.open("SUB"));          // a folder is not a file
+  EXPECT_FALSE(drive.open("OUTSIDE.MOD"));  // nor anything next to it
+
+  drive.map("quibbart.mod", chosen);
+  auto mapped = drive.open("QUIBBART.MOD");
+  ASSERT_TRUE(mapped);
+  EXPECT_EQ(read_all(*mapped), "chosen");
+  EXPECT_EQ(mapped->read(100, nullptr, 1), 0u);  // past the end reads nothing
+
+  fs::remove_all(dir);
+  fs::remove(dir.parent_path() / "OUTSIDE.MOD");
+  fs::remove(chosen);
+}
+
+}  // namespace
