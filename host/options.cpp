@@ -9,7 +9,7 @@ namespace host {
 
 namespace {
 
-bool parse_seconds(std::string_view text, double& value) {
+bool parse_non_negative(std::string_view text, double& value) {
   if (text.empty()) return false;
   std::string copy(text);
   char* end = nullptr;
@@ -80,7 +80,7 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
       if (!value(text)) return std::nullopt;
       const size_t colon = text.find(':');
       KeyPress key{0, ' '};
-      if (!parse_seconds(text.substr(0, colon), key.seconds)) return bad("not a time", text);
+      if (!parse_non_negative(text.substr(0, colon), key.seconds)) return bad("not a time", text);
       if (colon != std::string_view::npos) {
         const std::string_view character = text.substr(colon + 1);
         if (character.size() != 1) return bad("not one character", text);
@@ -90,7 +90,7 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
     } else if (option == "--seconds") {
       if (!value(text)) return std::nullopt;
       double seconds = 0;
-      if (!parse_seconds(text, seconds) || seconds <= 0) return bad("not a time", text);
+      if (!parse_non_negative(text, seconds) || seconds <= 0) return bad("not a time", text);
       options.seconds = seconds;
     } else if (option == "--gus-port") {
       if (!value(text)) return std::nullopt;
@@ -112,7 +112,7 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
     } else if (option == "--cpu-speed") {
       if (!value(text)) return std::nullopt;
       double speed = 0;
-      if (!parse_seconds(text, speed) || speed <= 0) return bad("not a positive factor", text);
+      if (!parse_non_negative(text, speed) || speed <= 0) return bad("not a positive factor", text);
       options.cpu_speed = speed;
     } else if (option == "--screenshot") {
       if (!value(text)) return std::nullopt;

@@ -16,6 +16,7 @@ thread_local Machine* running_machine = nullptr;
 constexpr uint16_t routine_offset_step = 0x10;
 constexpr uint16_t first_routine_offset = 0x0100;
 constexpr uint16_t code_segment_offset = 0x10;  // code follows the 256-byte prefix
+constexpr int bios_routine_count = 2;           // the timer routine and the bare IRET
 constexpr uint8_t stop_key_ascii = 0x1B;        // Esc
 // A host that waits in real time lets this much pass per wait step.
 constexpr int64_t idle_step_ns = 2'000'000;
@@ -40,10 +41,9 @@ Machine::Machine(const MachineConfig& config, HostLink& host, Drive& drive, Trac
       bios_(*this),
       dos_(*this, drive, config.program_segment) {
   bios_.power_on();
-  routines_.push_back({linear(bios_address::timer_routine), bios_address::timer_routine,
+  routines_.push_back({bios_address::timer_routine,
                        [](void* bios) { static_cast<Bios*>(bios)->timer_interrupt(); }, &bios_});
-  routines_.push_back(
-      {linear(bios_address::bare_iret), bios_address::bare_iret, [](void*) {}, nullptr});
+  routines_.push_back({bios_address::bare_iret, [](void*) {}, nullptr});
   bus_.on_unclaimed([this](uint16_t port, bool write) {
     this->trace("unclaimed_port", {{"port", port}, {"access", write ? "write" : "read"}});
   });
@@ -165,7 +165,7 @@ void Machine::run_interrupt(uint8_t vector) {
 const Machine::Routine* Machine::find_routine(face::FarAddress address) const {
   const uint32_t at = linear(address);
   for (const Routine& routine : routines_) {
-    if (routine.address == at) return &routine;
+    if (linear(routine.address) == at) return &routine;
   }
   return nullptr;
 }
@@ -182,6 +182,9 @@ void Machine::run_routine(face::FarAddress address, uint8_t vector) {
 }
 
 void Machine::contact(int64_t cost_ns) {
+  // Any foreground contact ends a polling run (interrupt routines, which run
+  // in the middle of one, do not).
+  if (handler_depth_ == 0) last_read_port_ = -1;
   service_events(clock_.now_ns());
   clock_.advance_by(cost_ns);
 }
@@ -212,12 +215,14 @@ void Machine::wait_for_key() {
 // --- the face ---------------------------------------------------------------
 
 uint8_t Machine::port_in(uint16_t port) {
+  const int previous_port = last_read_port_;
+  const uint8_t previous_value = last_read_value_;
   contact(config_.costs.port_access_ns);
   const uint8_t value = bus_.read8(port);
   if (handler_depth_ == 0) {
     // The same value read twice in a row from a port that can say when it
     // changes: the program polls it, so let time run to that change.
-    if (port == last_read_port_ && value == last_read_value_) {
+    if (port == previous_port && value == previous_value) {
       const int64_t change = bus_.next_change_ns(port);
       if (change > clock_.now_ns()) idle_until(change);
     }
@@ -229,38 +234,32 @@ uint8_t Machine::port_in(uint16_t port) {
 
 uint16_t Machine::port_in16(uint16_t port) {
   contact(config_.costs.port_access_ns);
-  last_read_port_ = -1;
   return bus_.read16(port);
 }
 
 void Machine::port_out(uint16_t port, uint8_t value) {
   contact(config_.costs.port_access_ns);
-  if (handler_depth_ == 0) last_read_port_ = -1;
   bus_.write8(port, value);
 }
 
 void Machine::port_out16(uint16_t port, uint16_t value) {
   contact(config_.costs.port_access_ns);
-  if (handler_depth_ == 0) last_read_port_ = -1;
   bus_.write16(port, value);
 }
 
 uint8_t Machine::video_read(uint16_t offset) {
   contact(config_.costs.video_byte_read_ns);
-  if (handler_depth_ == 0) last_read_port_ = -1;
   return vga_.read_window(offset);
 }
 
 void Machine::video_write(uint16_t offset, uint8_t value) {
   contact(config_.costs.video_byte_write_ns);
-  if (handler_depth_ == 0) last_read_port_ = -1;
   vga_.write_window(offset, value);
 }
 
 void Machine::video_write_block(uint16_t offset, const uint8_t* source, uint16_t count) {
   const int64_t dwords = (count + 3) / 4;
   contact(dwords * config_.costs.video_dword_write_ns);
-  if (handler_depth_ == 0) last_read_port_ = -1;
   for (uint16_t i = 0; i < count; ++i) {
     vga_.write_window(static_cast<uint16_t>(offset + i), source[i]);
   }
@@ -275,14 +274,13 @@ uint8_t* Machine::far_pointer(uint16_t segment, uint16_t offset) {
 
 face::FarAddress Machine::interrupt_routine_address(face::InterruptRoutine routine, void* context) {
   for (const Routine& known : routines_) {
-    if (known.routine == routine && known.context == context) return known.far_address;
+    if (known.routine == routine && known.context == context) return known.address;
   }
-  const uint16_t segment = static_cast<uint16_t>(dos_.program_segment() + code_segment_offset);
-  const auto offset =
-      static_cast<uint16_t>(first_routine_offset + program_routines_ * routine_offset_step);
-  ++program_routines_;
-  const face::FarAddress address{offset, segment};
-  routines_.push_back({linear(address), address, routine, context});
+  const auto program_routines = static_cast<int>(routines_.size()) - bios_routine_count;
+  const face::FarAddress address{
+      static_cast<uint16_t>(first_routine_offset + program_routines * routine_offset_step),
+      static_cast<uint16_t>(dos_.program_segment() + code_segment_offset)};
+  routines_.push_back({address, routine, context});
   return address;
 }
 

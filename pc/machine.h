@@ -101,8 +101,7 @@ class Machine : public MachineInput {
 
  private:
   struct Routine {
-    uint32_t address;
-    face::FarAddress far_address;
+    face::FarAddress address;
     face::InterruptRoutine routine;
     void* context;
   };
@@ -127,7 +126,6 @@ class Machine : public MachineInput {
   Dos dos_;
   Picture picture_;
   std::vector<Routine> routines_;
-  int program_routines_ = 0;
   bool interrupt_flag_ = true;
   int handler_depth_ = 0;
   int64_t interrupts_delivered_ = 0;

@@ -10,7 +10,6 @@ namespace pc {
 
 namespace {
 constexpr char string_terminator = '$';
-constexpr uint16_t print_string_result = 0x24;  // AL after service 09h
 constexpr uint8_t access_mode_mask = 0x07;
 constexpr uint8_t access_read_only = 0;
 constexpr uint8_t access_read_write = 2;
@@ -100,7 +99,6 @@ void Dos::print_string(const char* text) {
   while (length < longest_printed_string && text[length] != string_terminator) ++length;
   for (size_t i = 0; i < length; ++i) machine_.bios().teletype(static_cast<uint8_t>(text[i]));
   machine_.host().console_output(std::string_view(text, length));
-  (void)print_string_result;
 }
 
 uint8_t Dos::read_char_no_echo() {
