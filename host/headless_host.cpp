@@ -36,7 +36,8 @@ void HeadlessHost::pace(int64_t now_ns, pc::MachineInput& input) {
     stop_passed_ = true;
     input.request_stop();
   }
-  if (frames_.failed() && machine_) machine_->abort_run(frames_.error(), 1);
+  // A frame that could not be written ends the run; the caller reports it.
+  if (frames_.failed() && machine_) machine_->abort_run("", 1);
   if (deadline_ns_ >= 0 && now_ns > deadline_ns_ && machine_) {
     machine_->abort_run(deadline_message_, 3);
     deadline_ns_ = -1;
