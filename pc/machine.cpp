@@ -260,9 +260,7 @@ void Machine::video_write(uint16_t offset, uint8_t value) {
 void Machine::video_write_block(uint16_t offset, const uint8_t* source, uint16_t count) {
   const int64_t dwords = (count + 3) / 4;
   contact(dwords * config_.costs.video_dword_write_ns);
-  for (uint16_t i = 0; i < count; ++i) {
-    vga_.write_window(static_cast<uint16_t>(offset + i), source[i]);
-  }
+  vga_.write_window_block(offset, source, count);
 }
 
 uint8_t* Machine::far_pointer(uint16_t segment, uint16_t offset) {

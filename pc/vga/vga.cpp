@@ -126,6 +126,19 @@ void Vga::write_window(uint16_t offset, uint8_t value) {
   }
 }
 
+void Vga::write_window_block(uint16_t offset, const uint8_t* source, uint16_t count) {
+  const size_t before_wrap = std::min<size_t>(count, 0x10000 - offset);
+  if (mode_ == video_mode::linear_320x200) {
+    for (uint16_t i = 0; i < count; ++i) write_window(static_cast<uint16_t>(offset + i), source[i]);
+    return;
+  }
+  for (int plane = 0; plane < 4; ++plane) {
+    if (!(map_mask_ & (1u << plane))) continue;
+    std::memcpy(&planes_[plane][offset], source, before_wrap);
+    std::memcpy(&planes_[plane][0], source + before_wrap, count - before_wrap);
+  }
+}
+
 void Vga::set_cursor(uint8_t column, uint8_t row) {
   cursor_column_ = column;
   cursor_row_ = row;

@@ -73,6 +73,8 @@ class Vga {
   // The A000h window (offset 0..FFFFh), and text memory at B800h.
   uint8_t read_window(uint16_t offset) const;
   void write_window(uint16_t offset, uint8_t value);
+  // `count` bytes from `offset` on, as a block copy stores them.
+  void write_window_block(uint16_t offset, const uint8_t* source, uint16_t count);
   uint8_t* text_memory() { return text_memory_.data(); }
   void set_cursor(uint8_t column, uint8_t row);
 

@@ -1,6 +1,8 @@
 // The VGA through its ports and frame-buffer window.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "pc/face.h"
 #include "tests/support/test_machine.h"
 
@@ -85,6 +87,34 @@ TEST(VgaTest, TextModeShowsThePrintedConsole) {
   EXPECT_EQ(text[160], 'C');
   EXPECT_EQ(test.host.pictures.back().width, 720);
   EXPECT_EQ(test.host.console, "AB\r\nC");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VgaBlockTest, ABlockCopyStoresWhatByteWritesWouldInEitherMode) {
+  for (uint8_t mode : {uint8_t{0x0D}, uint8_t{0x13}}) {
+    pc::Bus bus;
+    pc::Clock clock;
+    pc::Vga by_bytes(bus, clock);
+    pc::Vga by_block(bus, clock);
+    by_bytes.set_mode(mode);
+    by_block.set_mode(mode);
+    std::vector<uint8_t> data(300);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7 + 1);
+    // A copy that runs past the end of the window wraps to its start.
+    const uint16_t offset = 0xFF80;
+    for (size_t i = 0; i < data.size(); ++i) {
+      by_bytes.write_window(static_cast<uint16_t>(offset + i), data[i]);
+    }
+    by_block.write_window_block(offset, data.data(), static_cast<uint16_t>(data.size()));
+    for (uint32_t address = 0; address < 0x10000; ++address) {
+      ASSERT_EQ(by_block.read_window(static_cast<uint16_t>(address)),
+                by_bytes.read_window(static_cast<uint16_t>(address)))
+          << "mode " << int(mode) << " offset " << address;
+    }
+  }
 }
 
 }  // namespace
