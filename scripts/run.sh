@@ -11,6 +11,7 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
 fi
 mkdir -p shots
 echo "no display: running headless for 60 virtual seconds; screenshots go to shots/" >&2
-exec build/intro --headless --port 2 --seconds 60 \
-  --screenshot 10:shots/menu.png --screenshot 1000:shots/title.png \
+# The digit is typed a second in, so that the port menu is on screen first.
+exec build/intro --headless --key-at 1:2 --seconds 60 \
+  --screenshot 35:shots/menu.png --screenshot 1000:shots/title.png \
   --screenshot 3000:shots/show.png "$@"
