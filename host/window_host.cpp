@@ -22,6 +22,11 @@ constexpr Size screen_unit{320, 240};
 constexpr Size preferred_window{1280, 960};
 // Room left for a window manager's title bar when the desktop is small.
 constexpr int title_bar_allowance = 48;
+// The largest window the renderer draws into (an 8K display's width each
+// way; 256 MB of pixels). A window made larger from outside is sized back,
+// and nothing is drawn until it is: SDL's software renderer makes a
+// framebuffer of the window's size, which at 32767x32767 aborts in libxcb.
+constexpr Size max_window{8192, 8192};
 
 // Further behind the wall clock than this and the host gives up catching
 // up (the machine would otherwise run flat out until it had) and starts
@@ -209,9 +214,10 @@ std::unique_ptr<WindowHost> WindowHost::create(std::string& error) {
     return nullptr;
   }
   SDL_SetWindowMinimumSize(window, screen_unit.width, screen_unit.height);
+  SDL_SetWindowMaximumSize(window, max_window.width, max_window.height);
   SDL_StartTextInput();
   auto host = std::unique_ptr<WindowHost>(new WindowHost(window, renderer));
-  watch_display_loss(window, host->display_lost_);
+  watch_display_loss(window, host->display_watch_);
   host->open_audio();
   return host;
 }
@@ -290,10 +296,12 @@ WindowHost::~WindowHost() {
   // Closing a connection that is gone ends the process from inside Xlib
   // (SDL keeps connections of its own that no watch reaches); the window
   // goes with the process instead.
-  if (display_lost_.load(std::memory_order_relaxed)) return;
+  if (display_watch_.display_lost.load(std::memory_order_relaxed)) return;
+  // A window destroyed from outside is taken down all the same: what fails
+  // on it is ignored (host/display_loss.h).
   if (texture_) SDL_DestroyTexture(texture_);
   SDL_DestroyRenderer(renderer_);
-  SDL_DestroyWindow(window_);
+  destroy_watched_window(window_, display_watch_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
@@ -312,7 +320,7 @@ void WindowHost::present(const pc::Picture& picture) {
 void WindowHost::show_pending(std::chrono::nanoseconds late) {
   if (!picture_pending_) return;
   picture_pending_ = false;
-  if (display_lost_seen_) {
+  if (screen_gone()) {
     ++counters_.frames_dropped;
     return;
   }
@@ -322,7 +330,7 @@ void WindowHost::show_pending(std::chrono::nanoseconds late) {
 }
 
 void WindowHost::upload() {
-  if (display_lost_seen_ || picture_size_.width <= 0 || picture_size_.height <= 0) return;
+  if (screen_gone() || picture_size_.width <= 0 || picture_size_.height <= 0) return;
   if (texture_ && texture_size_ != picture_size_) {
     SDL_DestroyTexture(texture_);
     texture_ = nullptr;
@@ -347,13 +355,29 @@ void WindowHost::render() {
   }
 }
 
+bool WindowHost::oversized() const {
+  // The window's own size: asking the renderer would make its framebuffer.
+  int width = 0, height = 0;
+  SDL_GetWindowSize(window_, &width, &height);
+  return width > max_window.width || height > max_window.height;
+}
+
+void WindowHost::bound_size() {
+  if (!oversized()) return;
+  int width = 0, height = 0;
+  SDL_GetWindowSize(window_, &width, &height);
+  SDL_SetWindowSize(window_, std::min(width, max_window.width),
+                    std::min(height, max_window.height));
+}
+
 void WindowHost::draw() {
-  if (display_lost_seen_) return;
+  if (screen_gone() || oversized()) return;
   render();
   SDL_RenderPresent(renderer_);
 }
 
 std::vector<uint8_t> WindowHost::read_back_rgb() {
+  if (screen_gone() || oversized()) return {};
   // After a present the back buffer's contents are undefined on some
   // renderers: draw again and read before presenting.
   render();
@@ -369,6 +393,10 @@ std::vector<uint8_t> WindowHost::read_back_rgb() {
 
 Size WindowHost::window_size() const {
   Size size;
+  if (oversized()) {
+    SDL_GetWindowSize(window_, &size.width, &size.height);
+    return size;
+  }
   if (SDL_GetRendererOutputSize(renderer_, &size.width, &size.height) != 0) {
     SDL_GetWindowSize(window_, &size.width, &size.height);
   }
@@ -491,8 +519,9 @@ void WindowHost::pace_by_wall_clock(int64_t now_ns, pc::MachineInput& input) {
 
 void WindowHost::pump_events(pc::MachineInput& input) {
   if (signal_stop_.exchange(false, std::memory_order_relaxed)) stop(input);
-  if (display_lost_.load(std::memory_order_relaxed)) lose_display(input);
+  if (display_watch_.display_lost.load(std::memory_order_relaxed)) lose_display(input);
   if (display_lost_seen_) return;  // nothing comes from a display that is gone
+  if (display_watch_.window_gone.load(std::memory_order_relaxed)) lose_window(input);
   SDL_Event event;
   while (SDL_PollEvent(&event)) handle_event(event, input);
   // Whatever text a key down brings is queued with it.
@@ -511,6 +540,13 @@ void WindowHost::lose_display(pc::MachineInput& input) {
   stop(input);
 }
 
+void WindowHost::lose_window(pc::MachineInput& input) {
+  if (window_gone_seen_) return;
+  // As if the user had closed it: the show ends, without a word.
+  window_gone_seen_ = true;
+  stop(input);
+}
+
 void WindowHost::handle_event(const SDL_Event& event, pc::MachineInput& input) {
   switch (event.type) {
     case SDL_QUIT:
@@ -525,6 +561,7 @@ void WindowHost::handle_event(const SDL_Event& event, pc::MachineInput& input) {
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
           event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+        bound_size();
         draw();
       }
       break;

@@ -34,6 +34,7 @@
 
 #include "host/audio_converter.h"
 #include "host/audio_fifo.h"
+#include "host/display_loss.h"
 #include "host/geometry.h"
 #include "host/window_capture.h"
 #include "host/window_counters.h"
@@ -102,6 +103,9 @@ class WindowHost : public pc::HostLink, public AudioSink {
   // The device failed or went away: the show goes on silent.
   void lose_audio(const char* why);
   void lose_display(pc::MachineInput& input);
+  void lose_window(pc::MachineInput& input);
+  // Nothing can be drawn: the display or the window is gone.
+  bool screen_gone() const { return display_lost_seen_ || window_gone_seen_; }
   // How late the machine has come to this retrace: past the wall time that
   // `now_ns` stands for, or with the device's queue below the lead.
   std::chrono::nanoseconds wall_clock_lateness(int64_t now_ns) const;
@@ -121,6 +125,9 @@ class WindowHost : public pc::HostLink, public AudioSink {
   void flush_pending_key(pc::MachineInput& input);
   void stop(pc::MachineInput& input);
   void upload();
+  // Larger than the renderer may work at; sized back when so.
+  bool oversized() const;
+  void bound_size();
   void render();  // the frame, not yet shown
   void draw();
 
@@ -132,8 +139,9 @@ class WindowHost : public pc::HostLink, public AudioSink {
   std::vector<uint8_t> rgb_;
   Size picture_size_;
   bool picture_pending_ = false;  // uploaded, shown at the next pacing point
-  std::atomic<bool> display_lost_{false};
+  DisplayWatch display_watch_;
   bool display_lost_seen_ = false;
+  bool window_gone_seen_ = false;
 
   // A key down that may still bring its text (printable keys do, in the
   // same batch of events); without it the key goes in with ASCII 0.

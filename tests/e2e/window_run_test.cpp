@@ -178,4 +178,60 @@ TEST_F(WindowRunTest, ADisplayThatGoesAwayEndsTheShowWithItsFilesComplete) {
   expect_complete(report());
 }
 
+// Another X client acting on the window while the show runs (under a private
+// Xvfb without a window manager, so that what it asks is done at once): the
+// show ends or goes on as it would after the user's own action, and every
+// output is complete.
+TEST_F(WindowRunTest, AnotherClientsActionsOnTheWindowLeaveItsFilesComplete) {
+  if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0) {
+    GTEST_SKIP() << "no Xvfb or xdotool";
+  }
+  struct Case {
+    const char* name;
+    const char* action;  // shell, with the window's id in $w
+    const char* seconds;
+    const char* after;  // shell whose output is kept, once the action is done
+  };
+  const Case cases[] = {
+      // Destroyed (as a window manager's "kill" does): the show ends as
+      // when the window is closed.
+      {"windowclose", "xdotool windowclose $w", "60", "true"},
+      // Made far larger than any display: sized back and shown there.
+      {"windowsize", "xdotool windowsize $w 32767 32767", "4",
+       "sleep 0.5; xdotool getwindowgeometry $w | sed -n s/.*Geometry:.//p"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(wav());
+    fs::remove(report());
+    const fs::path display = dir / "display";
+    const fs::path status = dir / "status";
+    const fs::path after = dir / "after";
+    fs::remove(display);
+    const std::string script =
+        "Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>" + display.string() +
+        " >/dev/null 2>&1 & x=$!; "
+        "for i in $(seq 100); do [ -s " +
+        display.string() +
+        " ] && break; sleep 0.1; done; "
+        "export DISPLAY=:$(head -n1 " +
+        display.string() +
+        "); "
+        "env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy " +
+        sanitizer_environment() + " timeout 60 " + INTRO_EXECUTABLE + " --port 2 --seconds " +
+        c.seconds + " " + outputs() + " >/dev/null 2>" + err().string() +
+        " & p=$!; "
+        "w=; for i in $(seq 100); do w=$(xdotool search --name \"birthday intro\" | head -n1); "
+        "[ -n \"$w\" ] && break; sleep 0.1; done; sleep 1; " +
+        c.action + "; (" + c.after + ") >" + after.string() + "; wait $p; echo $? >" +
+        status.string() + "; kill $x";
+    ASSERT_EQ(std::system(("sh -c '" + script + "'").c_str()), 0);
+    EXPECT_EQ(read_file(status), "0\n") << read_file(err());
+    EXPECT_EQ(read_file(err()).find("X Error"), std::string::npos) << read_file(err());
+    expect_complete(wav());
+    expect_complete(report());
+    if (std::string(c.name) == "windowsize") EXPECT_EQ(read_file(after), "8192x8192\n");
+  }
+}
+
 }  // namespace

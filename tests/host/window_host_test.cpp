@@ -221,6 +221,33 @@ TEST(WindowHost, ShowsTheLatestPictureAfterAResize) {
   EXPECT_EQ(check_shown(window->read_back_rgb(), {640, 480}, {0, 0, 640, 480}, latest), "");
 }
 
+TEST(WindowHost, WorksAtNoMoreThanTheLargestWindowWhateverItIsAskedFor) {
+  auto window = open_window();
+  ASSERT_TRUE(window);
+  FakeMachine machine;
+  struct Case {
+    Size asked;
+    Size expected;
+  };
+  const Case cases[] = {
+      {{32767, 32767}, {8192, 8192}},
+      {{16384, 600}, {8192, 600}},
+      {{600, 16384}, {600, 8192}},
+      {{8192, 8192}, {8192, 8192}},
+  };
+  for (const Case& c : cases) {
+    SDL_SetWindowSize(window->sdl_window(), c.asked.width, c.asked.height);
+    window->pace(0, machine);
+    EXPECT_EQ(window->window_size(), c.expected) << c.asked.width << "x" << c.asked.height;
+  }
+  // Back to an ordinary size, the picture is drawn there as before.
+  SDL_SetWindowSize(window->sdl_window(), 640, 480);
+  window->pace(0, machine);
+  const pc::Picture picture = pattern(320, 200);
+  window->present(picture);
+  EXPECT_EQ(check_shown(window->read_back_rgb(), {640, 480}, {0, 0, 640, 480}, picture), "");
+}
+
 // Key events as SDL delivers them: a key down, and for printable keys the
 // text the layout makes of it.
 SDL_Event key_down(SDL_Scancode scancode, SDL_Keycode sym, uint16_t mod = KMOD_NONE) {
