@@ -60,6 +60,14 @@ class WindowRunTest : public ::testing::Test {
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
+  // Shell that starts a private Xvfb (its process in $x) and exports its
+  // DISPLAY once it is ready; Xvfb picks a free display and names it then.
+  std::string start_xvfb() const {
+    const std::string display = (dir / "display").string();
+    return "rm -f " + display + "; Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>" +
+           display + " >/dev/null 2>&1 & x=$!; for i in $(seq 100); do [ -s " + display +
+           " ] && break; sleep 0.1; done; export DISPLAY=:$(head -n1 " + display + "); ";
+  }
   fs::path err() const { return dir / "stderr"; }
   fs::path wav() const { return dir / "show.wav"; }
   fs::path report() const { return dir / "report.json"; }
@@ -157,18 +165,11 @@ TEST_F(WindowRunTest, ADisplayThatGoesAwayEndsTheShowWithItsFilesComplete) {
   if (std::system("command -v Xvfb >/dev/null") != 0) GTEST_SKIP() << "no Xvfb";
   // Xvfb picks a free display and names it once it is ready; it is stopped
   // while the show runs.
-  const fs::path display = dir / "display";
   const fs::path status = dir / "status";
   const std::string script =
-      "Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>" + display.string() +
-      " >/dev/null 2>&1 & x=$!; "
-      "for i in $(seq 100); do [ -s " +
-      display.string() +
-      " ] && break; sleep 0.1; done; "
-      "env -u SDL_VIDEODRIVER DISPLAY=:$(head -n1 " +
-      display.string() + ") SDL_AUDIODRIVER=dummy " + sanitizer_environment() + " timeout 30 " +
-      INTRO_EXECUTABLE + " --port 2 --seconds 60 " + outputs() + " >/dev/null 2>" + err().string() +
-      " & p=$!; sleep 2; kill $x; wait $p; echo $? >" + status.string();
+      start_xvfb() + "env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy " + sanitizer_environment() +
+      " timeout 30 " + INTRO_EXECUTABLE + " --port 2 --seconds 60 " + outputs() + " >/dev/null 2>" +
+      err().string() + " & p=$!; sleep 2; kill $x; wait $p; echo $? >" + status.string();
   ASSERT_EQ(std::system(("sh -c '" + script + "'").c_str()), 0);
   EXPECT_EQ(read_file(status), "0\n") << read_file(err());
   EXPECT_NE(read_file(err()).find("intro: the display went away; the show ends\n"),
@@ -204,22 +205,12 @@ TEST_F(WindowRunTest, AnotherClientsActionsOnTheWindowLeaveItsFilesComplete) {
     SCOPED_TRACE(c.name);
     fs::remove(wav());
     fs::remove(report());
-    const fs::path display = dir / "display";
     const fs::path status = dir / "status";
     const fs::path after = dir / "after";
-    fs::remove(display);
     const std::string script =
-        "Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>" + display.string() +
-        " >/dev/null 2>&1 & x=$!; "
-        "for i in $(seq 100); do [ -s " +
-        display.string() +
-        " ] && break; sleep 0.1; done; "
-        "export DISPLAY=:$(head -n1 " +
-        display.string() +
-        "); "
-        "env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy " +
-        sanitizer_environment() + " timeout 60 " + INTRO_EXECUTABLE + " --port 2 --seconds " +
-        c.seconds + " " + outputs() + " >/dev/null 2>" + err().string() +
+        start_xvfb() + "env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy " + sanitizer_environment() +
+        " timeout 60 " + INTRO_EXECUTABLE + " --port 2 --seconds " + c.seconds + " " + outputs() +
+        " >/dev/null 2>" + err().string() +
         " & p=$!; "
         "w=; for i in $(seq 100); do w=$(xdotool search --name \"birthday intro\" | head -n1); "
         "[ -n \"$w\" ] && break; sleep 0.1; done; sleep 1; " +
