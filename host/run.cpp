@@ -8,17 +8,19 @@
 #include <memory>
 #include <optional>
 
-#include "host/audio_converter.h"
 #include "host/drive_folder.h"
 #include "host/frame_writer.h"
 #include "host/headless_host.h"
 #include "host/output_file.h"
+#include "host/pipeline.h"
 #include "host/report.h"
+#include "host/sound_stream.h"
 #include "host/trace_writer.h"
 #include "host/video_output.h"
 #include "host/wav_writer.h"
-#include "host/window_host.h"
+#include "host/window_presenter.h"
 #include "intro/intro.h"
+#include "intro/show/show.h"
 #include "pc/machine.h"
 
 namespace host {
@@ -30,8 +32,8 @@ constexpr int exit_output_failed = 1;
 // A headless run gives the show this long after its last key to end.
 constexpr double end_grace_seconds = 10.0;
 
-std::atomic<HeadlessHost*> signal_headless{nullptr};
-std::atomic<WindowHost*> signal_window{nullptr};
+std::atomic<Pipeline*> signal_pipeline{nullptr};
+std::atomic<WindowPresenter*> signal_window{nullptr};
 
 int64_t to_ns(double seconds) {
   return static_cast<int64_t>(seconds * 1e9 + 0.5);
@@ -41,31 +43,27 @@ void run_program(void* program) {
   intro::program_entry(*static_cast<intro::Intro*>(program));
 }
 
-// Passes everything to the window and writes the frames and the video asked
-// for on the way.
-class WindowWithFrames : public pc::HostLink {
+// The frame writer and the video as outputs of the pipeline.
+class FrameOutput : public PictureSink {
  public:
-  WindowWithFrames(WindowHost& window, FrameWriter& frames, AudioConverter& audio,
-                   VideoOutput* video)
-      : window_(window), frames_(frames), audio_(audio), video_(video) {}
-  bool wants_picture(int64_t frame_number) const override {
-    return window_.wants_picture(frame_number) || frames_.wants(frame_number) || video_;
-  }
-  void present(const pc::Picture& picture) override {
-    frames_.write(picture);
-    if (video_) video_->add_picture(picture);
-    window_.present(picture);
-  }
-  void console_output(std::string_view bytes) override { window_.console_output(bytes); }
-  void audio(const pc::AudioBlock& block) override { audio_.push(block); }
-  bool real_time() const override { return window_.real_time(); }
-  void pace(int64_t now_ns, pc::MachineInput& input) override { window_.pace(now_ns, input); }
+  explicit FrameOutput(FrameWriter& frames) : frames_(frames) {}
+  bool wants_picture(int64_t frame_number) const override { return frames_.wants(frame_number); }
+  void picture(const pc::Picture& picture) override { frames_.write(picture); }
+  bool failed() const override { return frames_.failed(); }
 
  private:
-  WindowHost& window_;
   FrameWriter& frames_;
-  AudioConverter& audio_;
-  VideoOutput* video_;
+};
+
+class VideoPictures : public PictureSink {
+ public:
+  explicit VideoPictures(VideoOutput& video) : video_(video) {}
+  bool wants_picture(int64_t) const override { return true; }
+  void picture(const pc::Picture& picture) override { video_.add_picture(picture); }
+  bool failed() const override { return video_.failed(); }
+
+ private:
+  VideoOutput& video_;
 };
 
 int usage_fault(const std::string& message) {
@@ -110,8 +108,8 @@ bool check_files(const Options& options, std::string& error) {
 }  // namespace
 
 void request_stop_from_signal() {
-  if (HeadlessHost* headless = signal_headless.load()) headless->request_stop_from_signal();
-  if (WindowHost* window = signal_window.load()) window->request_stop_from_signal();
+  if (Pipeline* pipeline = signal_pipeline.load()) pipeline->request_stop_from_signal();
+  if (WindowPresenter* window = signal_window.load()) window->request_stop_from_signal();
 }
 
 int run_intro(const Options& options, const char* argv0) {
@@ -125,51 +123,65 @@ int run_intro(const Options& options, const char* argv0) {
   TraceWriter trace_writer(trace_file);
   WavWriter wav;
   if (!options.wav_path.empty() && !wav.open(options.wav_path, error)) return usage_fault(error);
-  AudioConverter audio;
-  if (wav.is_open()) audio.add_sink(wav);
-
-  DriveFolder drive(options.drive.empty() ? executable_folder(argv0)
-                                          : std::filesystem::path(options.drive));
-  if (!options.module.empty()) drive.map("QUIBBART.MOD", options.module);
-
   std::unique_ptr<VideoOutput> video;
   if (!options.video_path.empty()) {
     video = open_video(options.video_path, options.video, error);
     if (!video) return usage_fault(error);
-    audio.add_sink(*video);
   }
+  // The card's sound as one stream, for a file's sound or a window's; a
+  // headless run without either makes none.
+  std::unique_ptr<SoundStream> audio;
+  if (wav.is_open() || !options.video_path.empty() || !options.headless) {
+    audio = open_sound_stream(error);
+    if (!audio) return usage_fault(error);
+  }
+  if (wav.is_open()) audio->add_sink(wav);
+  if (video) audio->add_sink(*video);
 
+  DriveFolder drive(options.drive.empty() ? executable_folder(argv0)
+                                          : std::filesystem::path(options.drive));
+  if (!options.module.empty())
+    drive.map(pc::dos_file_name(intro::module_file_name), options.module);
+
+  // Screenshots and the frames folder apart: a screenshot names its frame.
+  FrameWriter screenshots;
+  for (const Screenshot& shot : options.screenshots) {
+    screenshots.add_screenshot(shot.frame, shot.path);
+  }
   FrameWriter frames;
-  for (const Screenshot& shot : options.screenshots) frames.add_screenshot(shot.frame, shot.path);
   if (!options.frames_dir.empty()) frames.set_frames_dir(options.frames_dir);
 
   std::unique_ptr<HeadlessHost> headless;
-  std::unique_ptr<WindowHost> window;
-  std::unique_ptr<WindowWithFrames> window_link;
-  pc::HostLink* link = nullptr;
+  std::unique_ptr<WindowPresenter> window;
+  Presenter* presenter = nullptr;
   if (options.headless) {
-    headless = std::make_unique<HeadlessHost>(frames, *options.seconds, isatty(STDERR_FILENO));
-    headless->set_video(video.get());
-    if (wav.is_open() || video) headless->set_audio(&audio);
-    link = headless.get();
-    signal_headless = headless.get();
+    headless = std::make_unique<HeadlessHost>(0.0, *options.seconds, isatty(STDERR_FILENO));
+    presenter = headless.get();
   } else {
-    window = WindowHost::create(error);
+    window = open_window(error);
     if (!window) return usage_fault("cannot open a window (" + error + "); try --headless");
-    if (window->plays_sound()) audio.add_sink(*window);
-    window->capture().set_video_settings(options.video);
-    audio.add_sink(window->capture());
-    window_link = std::make_unique<WindowWithFrames>(*window, frames, audio, video.get());
-    link = window_link.get();
+    if (window->plays_sound()) audio->add_sink(*window);
+    window->set_video_settings(options.video);
+    audio->add_sink(window->recording_sound());
+    presenter = window.get();
     signal_window = window.get();
   }
+  Pipeline pipeline(*presenter);
+  FrameOutput screenshot_output(screenshots);
+  FrameOutput frame_output(frames);
+  std::optional<VideoPictures> video_pictures;
+  pipeline.add_picture_sink(screenshot_output, Pipeline::From::power_on);
+  pipeline.add_picture_sink(frame_output);
+  if (video) pipeline.add_picture_sink(video_pictures.emplace(*video));
+  if (audio) pipeline.add_audio_sink(*audio);
+  signal_pipeline = &pipeline;
 
   pc::MachineConfig config;
   config.costs = pc::CostModel::for_cpu_speed(options.cpu_speed);
   config.menu_digit = options.port_digit;
   config.gus = options.gus;
   config.gus_port = options.gus_port;
-  auto machine = std::make_unique<pc::Machine>(config, *link, drive,
+  auto machine = std::make_unique<pc::Machine>(config, pipeline, drive,
                                                trace_file.is_open() ? &trace_writer : nullptr);
   double last_key_seconds = 0;
   for (const KeyPress& key : options.keys) {
@@ -181,22 +193,21 @@ int run_intro(const Options& options, const char* argv0) {
     last_key_seconds = std::max(last_key_seconds, *options.seconds);
   }
   if (headless) {
-    headless->set_deadline(machine.get(), to_ns(last_key_seconds + end_grace_seconds),
-                           "the program did not end within " +
-                               std::to_string(static_cast<int>(end_grace_seconds)) +
-                               " s of the last key");
+    pipeline.set_deadline(to_ns(last_key_seconds + end_grace_seconds),
+                          "the program did not end within " +
+                              std::to_string(static_cast<int>(end_grace_seconds)) +
+                              " s of the last key");
   }
 
   auto program = std::make_unique<intro::Intro>();
   const pc::RunResult result = machine->run(run_program, program.get());
-  signal_headless = nullptr;
+  signal_pipeline = nullptr;
   signal_window = nullptr;
   if (headless) headless->finish();
-  audio.finish(machine->clock().now_ns());
+  if (audio) audio->finish(machine->clock().now_ns());
   std::optional<WindowCounters> window_counters;
   if (window) {
     window->finish();
-    window->capture().stop_recording();
     window_counters = window->counters();
     const std::string warning = window_counters_warning(*window_counters);
     if (!warning.empty()) std::fprintf(stderr, "%s\n", warning.c_str());
@@ -214,13 +225,15 @@ int run_intro(const Options& options, const char* argv0) {
     std::fprintf(stderr, "intro: %s\n", error.c_str());
     status = exit_output_failed;
   }
-  if (frames.failed()) {
-    std::fprintf(stderr, "intro: %s\n", frames.error().c_str());
-    status = exit_output_failed;
+  for (const FrameWriter* writer : {&screenshots, &frames}) {
+    if (writer->failed()) {
+      std::fprintf(stderr, "intro: %s\n", writer->error().c_str());
+      status = exit_output_failed;
+    }
   }
-  if (!frames.missed().empty()) {
+  if (!screenshots.missed().empty()) {
     std::fprintf(stderr, "intro: the run ended before these screenshots: %s\n",
-                 frames.missed().c_str());
+                 screenshots.missed().c_str());
   }
   if (wav.is_open() && !wav.commit(error)) {
     std::fprintf(stderr, "intro: %s\n", error.c_str());

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 #include "host/display_loss.h"
 #include "host/picture_rgb.h"
@@ -28,10 +27,6 @@ constexpr int title_bar_allowance = 48;
 // framebuffer of the window's size, which at 32767x32767 aborts in libxcb.
 constexpr Size max_window{8192, 8192};
 
-// Further behind the wall clock than this and the host gives up catching
-// up (the machine would otherwise run flat out until it had) and starts
-// counting from now.
-constexpr auto max_lag = std::chrono::milliseconds(100);
 // Sound: the most the device may hold behind the picture, the frames it is
 // asked to play at a time, and the least lead left queued against underruns.
 constexpr int64_t audio_latency_budget_ms = 40;
@@ -61,87 +56,6 @@ const std::chrono::nanoseconds retrace_period(pc::Vga::retrace_start_ns(1) -
 
 // Longest sleep between two looks at the event queue.
 constexpr auto sleep_slice = std::chrono::milliseconds(4);
-
-// What a PC's keyboard buffer receives for keys other than text.
-namespace ascii {
-constexpr uint8_t none = 0x00;  // extended keys: the scan code tells them apart
-constexpr uint8_t backspace = 0x08;
-constexpr uint8_t tab = 0x09;
-constexpr uint8_t carriage_return = 0x0D;
-constexpr uint8_t escape = 0x1B;
-constexpr uint8_t delete_char = 0x7F;
-}  // namespace ascii
-
-// Scan codes the BIOS puts beside the ASCII (keyboard set 1 make codes; 0
-// for a key a PC keyboard does not have).
-uint8_t pc_scan_code(SDL_Scancode key) {
-  // Letters in SDL's order (A to Z).
-  static constexpr uint8_t letters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
-                                          0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
-                                          0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-  if (key >= SDL_SCANCODE_A && key <= SDL_SCANCODE_Z) return letters[key - SDL_SCANCODE_A];
-  // 1 to 9, then 0: 02h to 0Bh.
-  if (key >= SDL_SCANCODE_1 && key <= SDL_SCANCODE_0) {
-    return static_cast<uint8_t>(0x02 + (key - SDL_SCANCODE_1));
-  }
-  // F1 to F10: 3Bh to 44h.
-  if (key >= SDL_SCANCODE_F1 && key <= SDL_SCANCODE_F10) {
-    return static_cast<uint8_t>(0x3B + (key - SDL_SCANCODE_F1));
-  }
-  struct KeyCode {
-    SDL_Scancode key;
-    uint8_t scan_code;
-  };
-  static constexpr KeyCode others[] = {
-      {SDL_SCANCODE_ESCAPE, 0x01},       {SDL_SCANCODE_MINUS, 0x0C},
-      {SDL_SCANCODE_EQUALS, 0x0D},       {SDL_SCANCODE_BACKSPACE, 0x0E},
-      {SDL_SCANCODE_TAB, 0x0F},          {SDL_SCANCODE_LEFTBRACKET, 0x1A},
-      {SDL_SCANCODE_RIGHTBRACKET, 0x1B}, {SDL_SCANCODE_RETURN, 0x1C},
-      {SDL_SCANCODE_KP_ENTER, 0x1C},  // as the BIOS's compatible read reports it
-      {SDL_SCANCODE_SEMICOLON, 0x27},    {SDL_SCANCODE_APOSTROPHE, 0x28},
-      {SDL_SCANCODE_GRAVE, 0x29},        {SDL_SCANCODE_BACKSLASH, 0x2B},
-      {SDL_SCANCODE_COMMA, 0x33},        {SDL_SCANCODE_PERIOD, 0x34},
-      {SDL_SCANCODE_SLASH, 0x35},        {SDL_SCANCODE_KP_DIVIDE, 0x35},
-      {SDL_SCANCODE_KP_MULTIPLY, 0x37},  {SDL_SCANCODE_SPACE, 0x39},
-      {SDL_SCANCODE_HOME, 0x47},         {SDL_SCANCODE_KP_7, 0x47},
-      {SDL_SCANCODE_UP, 0x48},           {SDL_SCANCODE_KP_8, 0x48},
-      {SDL_SCANCODE_PAGEUP, 0x49},       {SDL_SCANCODE_KP_9, 0x49},
-      {SDL_SCANCODE_KP_MINUS, 0x4A},     {SDL_SCANCODE_LEFT, 0x4B},
-      {SDL_SCANCODE_KP_4, 0x4B},         {SDL_SCANCODE_KP_5, 0x4C},
-      {SDL_SCANCODE_RIGHT, 0x4D},        {SDL_SCANCODE_KP_6, 0x4D},
-      {SDL_SCANCODE_KP_PLUS, 0x4E},      {SDL_SCANCODE_END, 0x4F},
-      {SDL_SCANCODE_KP_1, 0x4F},         {SDL_SCANCODE_DOWN, 0x50},
-      {SDL_SCANCODE_KP_2, 0x50},         {SDL_SCANCODE_PAGEDOWN, 0x51},
-      {SDL_SCANCODE_KP_3, 0x51},         {SDL_SCANCODE_INSERT, 0x52},
-      {SDL_SCANCODE_KP_0, 0x52},         {SDL_SCANCODE_DELETE, 0x53},
-      {SDL_SCANCODE_KP_PERIOD, 0x53},    {SDL_SCANCODE_NONUSBACKSLASH, 0x56},
-  };
-  for (const KeyCode& entry : others) {
-    if (entry.key == key) return entry.scan_code;
-  }
-  return 0;
-}
-
-// Keys a PC sends with a fixed control character rather than text.
-bool control_key_ascii(SDL_Keycode key, uint8_t& out) {
-  switch (key) {
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-      out = ascii::carriage_return;
-      return true;
-    case SDLK_ESCAPE:
-      out = ascii::escape;
-      return true;
-    case SDLK_BACKSPACE:
-      out = ascii::backspace;
-      return true;
-    case SDLK_TAB:
-      out = ascii::tab;
-      return true;
-    default:
-      return false;
-  }
-}
 
 bool is_invisible_driver(const char* name) {
   return std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "dummy") == 0;
@@ -177,7 +91,7 @@ Size default_window_size(Size usable) {
   return {fit.width, fit.height};
 }
 
-std::unique_ptr<WindowHost> WindowHost::create(std::string& error) {
+std::unique_ptr<WindowHost> WindowHost::create(std::string& error, WallClock& clock) {
   // Ctrl-C is the caller's to handle; SDL would turn it into a quit event.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
@@ -216,7 +130,7 @@ std::unique_ptr<WindowHost> WindowHost::create(std::string& error) {
   SDL_SetWindowMinimumSize(window, screen_unit.width, screen_unit.height);
   SDL_SetWindowMaximumSize(window, max_window.width, max_window.height);
   SDL_StartTextInput();
-  auto host = std::unique_ptr<WindowHost>(new WindowHost(window, renderer));
+  auto host = std::unique_ptr<WindowHost>(new WindowHost(window, renderer, clock));
   watch_display_loss(window, host->display_watch_);
   host->open_audio();
   return host;
@@ -270,6 +184,7 @@ void WindowHost::lose_audio(const char* why) {
 
 void WindowHost::finish() {
   audio_fifo_.end();
+  capture_.stop_recording();
 }
 
 WindowCounters WindowHost::counters() const {
@@ -283,8 +198,8 @@ WindowCounters WindowHost::counters() const {
   return counters;
 }
 
-WindowHost::WindowHost(SDL_Window* window, SDL_Renderer* renderer)
-    : window_(window), renderer_(renderer) {
+WindowHost::WindowHost(SDL_Window* window, SDL_Renderer* renderer, WallClock& clock)
+    : window_(window), renderer_(renderer), clock_(clock), clock_origin_(clock.now()) {
   draw();  // black until the first picture
 }
 
@@ -434,7 +349,7 @@ size_t WindowHost::audio_queued_frames() const {
 }
 
 bool WindowHost::audio_stalled() const {
-  return std::chrono::steady_clock::now() < audio_retry_at_;
+  return clock_.now() < audio_retry_at_;
 }
 
 void WindowHost::pace(int64_t now_ns, pc::MachineInput& input) {
@@ -460,24 +375,20 @@ std::chrono::nanoseconds WindowHost::audio_lateness() {
 }
 
 std::chrono::nanoseconds WindowHost::wall_clock_lateness(int64_t now_ns) const {
-  if (!anchored_) return std::chrono::nanoseconds(0);
-  const std::chrono::nanoseconds late =
-      std::chrono::steady_clock::now() -
-      (anchor_wall_ + std::chrono::nanoseconds(now_ns - anchor_virtual_ns_));
-  return std::max(late, std::chrono::nanoseconds(0));
+  const double late_ms = pacer_.late_ms(now_ns, clock_.ms_since(clock_origin_), pacer_epoch_);
+  return std::chrono::nanoseconds(static_cast<int64_t>(late_ms * 1e6));
 }
 
 bool WindowHost::pace_by_audio(pc::MachineInput& input) {
-  using clock = std::chrono::steady_clock;
   // The machine goes on once the device is down to the lead: it then makes
   // the next retrace's sound long before the lead has played.
   size_t least = audio_queued_frames();
-  clock::time_point progress = clock::now();
+  WallClock::time_point progress = clock_.now();
   for (;;) {
     pump_events(input);
     if (!plays_sound()) return false;  // the device went away meanwhile
     const size_t queued = audio_queued_frames();
-    const clock::time_point now = clock::now();
+    const WallClock::time_point now = clock_.now();
     if (queued <= audio_lead_frames_) break;
     if (queued < least) {
       least = queued;
@@ -490,30 +401,25 @@ bool WindowHost::pace_by_audio(pc::MachineInput& input) {
     }
     const auto wait = std::chrono::microseconds(
         static_cast<int64_t>((queued - audio_lead_frames_) * 1'000'000 / AudioConverter::rate_hz));
-    std::this_thread::sleep_for(std::min<std::chrono::microseconds>(wait, sleep_slice));
+    clock_.sleep_for(std::min<std::chrono::microseconds>(wait, sleep_slice));
   }
   // Should the sound ever stop, the wall clock takes over from here.
-  anchored_ = false;
+  ++pacer_epoch_;
   return true;
 }
 
 void WindowHost::pace_by_wall_clock(int64_t now_ns, pc::MachineInput& input) {
-  using clock = std::chrono::steady_clock;
-  const clock::time_point now = clock::now();
-  if (!anchored_ ||
-      now - (anchor_wall_ + std::chrono::nanoseconds(now_ns - anchor_virtual_ns_)) > max_lag) {
-    anchored_ = true;
-    anchor_wall_ = now;
-    anchor_virtual_ns_ = now_ns;
-  }
-  const clock::time_point due =
-      anchor_wall_ + std::chrono::nanoseconds(now_ns - anchor_virtual_ns_);
+  // Far behind (the pacer's limit), the machine starts counting from now
+  // rather than running flat out to catch up.
+  const double wait_ms = pacer_.wait_ms(now_ns, clock_.ms_since(clock_origin_), pacer_epoch_);
+  const WallClock::time_point due =
+      clock_.now() + std::chrono::nanoseconds(static_cast<int64_t>(std::max(wait_ms, 0.0) * 1e6));
   // Sleep in short slices so that keys, closing and Ctrl-C are seen at once.
   for (;;) {
     pump_events(input);
-    const clock::time_point at = clock::now();
+    const WallClock::time_point at = clock_.now();
     if (at >= due) break;
-    std::this_thread::sleep_for(std::min<clock::duration>(due - at, sleep_slice));
+    clock_.sleep_for(std::min<WallClock::duration>(due - at, sleep_slice));
   }
 }
 
@@ -525,7 +431,7 @@ void WindowHost::pump_events(pc::MachineInput& input) {
   SDL_Event event;
   while (SDL_PollEvent(&event)) handle_event(event, input);
   // Whatever text a key down brings is queued with it.
-  flush_pending_key(input);
+  keys_.flush(input);
 }
 
 void WindowHost::stop(pc::MachineInput& input) {
@@ -556,7 +462,7 @@ void WindowHost::handle_event(const SDL_Event& event, pc::MachineInput& input) {
       handle_key_down(event, input);
       break;
     case SDL_TEXTINPUT:
-      handle_text(event.text.text, input);
+      keys_.text(event.text.text, input);
       break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
@@ -585,60 +491,23 @@ void WindowHost::handle_event(const SDL_Event& event, pc::MachineInput& input) {
 
 void WindowHost::handle_key_down(const SDL_Event& event, pc::MachineInput& input) {
   const SDL_Keysym& key = event.key.keysym;
-  const bool alt = (key.mod & KMOD_ALT) != 0;
-  const bool enter = key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER;
-  // The window's own keys never reach the machine.
-  if (key.sym == SDLK_F11 || (alt && enter)) {
-    if (!event.key.repeat) toggle_fullscreen();
-    return;
+  // The window's own keys never reach the machine; held down, they act once.
+  switch (host_key(key.sym, key.mod)) {
+    case HostKey::none:
+      keys_.key_down(key.scancode, key.sym, key.mod, input);
+      return;
+    case HostKey::fullscreen:
+      if (!event.key.repeat) toggle_fullscreen();
+      return;
+    case HostKey::screenshot:
+      if (!event.key.repeat) capture_.screenshot();
+      return;
+    case HostKey::record:
+      if (!event.key.repeat) capture_.toggle_recording();
+      return;
+    default:
+      return;
   }
-  if (key.sym == SDLK_F12) {
-    if (!event.key.repeat) capture_.screenshot();
-    return;
-  }
-  if (key.sym == SDLK_F10) {
-    if (!event.key.repeat) capture_.toggle_recording();
-    return;
-  }
-  flush_pending_key(input);
-  const uint8_t scan = pc_scan_code(key.scancode);
-  uint8_t ascii_code = 0;
-  if (control_key_ascii(key.sym, ascii_code)) {
-    input.press_key(ascii_code, scan);
-  } else if ((key.mod & KMOD_CTRL) && key.sym >= SDLK_a && key.sym <= SDLK_z) {
-    // Ctrl with a letter gives its control character (Ctrl-A 01h, ...).
-    input.press_key(static_cast<uint8_t>(key.sym - SDLK_a + 1), scan);
-  } else if (scan != 0) {
-    // Printable keys bring a text event with the character the layout
-    // gives; the others (arrows, F-keys) go in as extended keys.
-    key_pending_ = true;
-    pending_scan_code_ = scan;
-  }
-  // Shift, Ctrl, Alt and keys a PC does not have put nothing in the buffer.
-}
-
-void WindowHost::handle_text(const char* text, pc::MachineInput& input) {
-  uint8_t scan = key_pending_ ? pending_scan_code_ : 0;
-  key_pending_ = false;
-  while (*text) {
-    auto code = static_cast<unsigned char>(*text++);
-    if (code >= 0x80) {
-      // A character beyond ASCII (UTF-8: a lead byte and its continuation
-      // bytes). The PC's code page differs, but the key still counts.
-      while ((static_cast<unsigned char>(*text) & 0xC0) == 0x80) ++text;
-      code = ascii::none;
-    } else if (code < 0x20 || code == ascii::delete_char) {
-      code = ascii::none;
-    }
-    input.press_key(code, scan);
-    scan = 0;  // further characters of one event came from no key of their own
-  }
-}
-
-void WindowHost::flush_pending_key(pc::MachineInput& input) {
-  if (!key_pending_) return;
-  key_pending_ = false;
-  input.press_key(ascii::none, pending_scan_code_);
 }
 
 }  // namespace host

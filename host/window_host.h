@@ -36,9 +36,12 @@
 #include "host/audio_fifo.h"
 #include "host/display_loss.h"
 #include "host/geometry.h"
+#include "host/key_translation.h"
+#include "host/pacer.h"
+#include "host/wall_clock.h"
 #include "host/window_capture.h"
 #include "host/window_counters.h"
-#include "pc/host_link.h"
+#include "host/window_presenter.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -54,33 +57,39 @@ Rect screen_rect(Size output);
 // `usable` (the desktop less its panels) with room for a title bar.
 Size default_window_size(Size usable);
 
-class WindowHost : public pc::HostLink, public AudioSink {
+class WindowHost : public WindowPresenter {
  public:
-  // Opens the window; null with the reason when there is no display.
-  static std::unique_ptr<WindowHost> create(std::string& error);
+  // Opens the window; null with the reason when there is no display. The
+  // pacing reads and sleeps on `clock` (tests give one of their own).
+  static std::unique_ptr<WindowHost> create(std::string& error,
+                                            WallClock& clock = WallClock::steady());
   ~WindowHost() override;
   WindowHost(const WindowHost&) = delete;
   WindowHost& operator=(const WindowHost&) = delete;
 
+  bool wants_picture(int64_t) const override { return true; }
   void present(const pc::Picture& picture) override;
   bool real_time() const override { return true; }
   // Queues sound for the device.
   void audio_frames(const int16_t* samples, size_t frames) override;
-  // Whether an audio device is open.
-  bool plays_sound() const { return audio_device_ != 0; }
+  bool plays_sound() const override { return audio_device_ != 0; }
+  void set_video_settings(const VideoSettings& settings) override {
+    capture_.set_video_settings(settings);
+  }
+  AudioSink& recording_sound() override { return capture_; }
   // Frames queued and not yet played.
   size_t audio_queued_frames() const;
   uint32_t audio_device() const { return audio_device_; }
   // The sound is over: what is queued plays out, and the silence after it
-  // is no underrun.
-  void finish();
-  WindowCounters counters() const;
+  // is no underrun; a recording under way is completed.
+  void finish() override;
+  WindowCounters counters() const override;
   // Shows the retrace's picture, then sleeps until the device (or the wall
   // clock) reaches virtual time `now_ns`, passing on keys and window closing.
   void pace(int64_t now_ns, pc::MachineInput& input) override;
 
   // Async-signal-safe: the next `pace` asks the machine to stop.
-  void request_stop_from_signal() { signal_stop_.store(true, std::memory_order_relaxed); }
+  void request_stop_from_signal() override { signal_stop_.store(true, std::memory_order_relaxed); }
   // The user closed the window or interrupted the run.
   bool stop_requested() const { return stop_requested_; }
 
@@ -96,7 +105,7 @@ class WindowHost : public pc::HostLink, public AudioSink {
   std::vector<uint8_t> read_back_rgb();
 
  private:
-  WindowHost(SDL_Window* window, SDL_Renderer* renderer);
+  WindowHost(SDL_Window* window, SDL_Renderer* renderer, WallClock& clock);
 
   void open_audio();
   static void play_audio(void* host, uint8_t* stream, int bytes);
@@ -121,8 +130,6 @@ class WindowHost : public pc::HostLink, public AudioSink {
   void pump_events(pc::MachineInput& input);
   void handle_event(const SDL_Event& event, pc::MachineInput& input);
   void handle_key_down(const SDL_Event& event, pc::MachineInput& input);
-  void handle_text(const char* text, pc::MachineInput& input);
-  void flush_pending_key(pc::MachineInput& input);
   void stop(pc::MachineInput& input);
   void upload();
   // Larger than the renderer may work at; sized back when so.
@@ -143,15 +150,14 @@ class WindowHost : public pc::HostLink, public AudioSink {
   bool display_lost_seen_ = false;
   bool window_gone_seen_ = false;
 
-  // A key down that may still bring its text (printable keys do, in the
-  // same batch of events); without it the key goes in with ASCII 0.
-  bool key_pending_ = false;
-  uint8_t pending_scan_code_ = 0;
+  KeyTranslator keys_;
 
-  // Wall time that virtual time `anchor_virtual_ns_` corresponds to.
-  bool anchored_ = false;
-  std::chrono::steady_clock::time_point anchor_wall_;
-  int64_t anchor_virtual_ns_ = 0;
+  WallClock& clock_;
+  WallClock::time_point clock_origin_;
+  // Paces by the wall clock while no sound does; each stretch of it is a
+  // new epoch, anchored afresh.
+  Pacer pacer_;
+  int pacer_epoch_ = 0;
 
   WindowCapture capture_;
   // The audio device (0: none), and how much it may hold when the machine
@@ -161,7 +167,7 @@ class WindowHost : public pc::HostLink, public AudioSink {
   size_t audio_lead_frames_ = 0;
   double audio_device_buffer_ms_ = 0;
   bool audio_fed_ = false;
-  std::chrono::steady_clock::time_point audio_retry_at_{};
+  WallClock::time_point audio_retry_at_{};
   // The device's silence already counted as lateness of a picture.
   int64_t audio_starved_seen_ = 0;
 

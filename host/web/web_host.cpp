@@ -17,7 +17,7 @@ constexpr double lead_ms = 20;
 }  // namespace
 
 void WebHost::begin_run() {
-  pacer_ = Pacer();
+  pacer_ = host::Pacer();
   keys_.clear();
   stop_queued_ = false;
 }
@@ -28,7 +28,7 @@ void WebHost::present(const pc::Picture& picture) {
                      static_cast<double>(picture.frame_number), picture.video_mode);
 }
 
-void WebHost::audio(const pc::AudioBlock& block) {
+void WebHost::audio_block(const pc::AudioBlock& block) {
   if (block.frames == 0 || block.rate_numerator == 0) return;  // no card, or no sound yet
   constexpr float full_scale = 32768.0f;
   const size_t count = block.frames * 2;

@@ -10,8 +10,9 @@
 #include <deque>
 #include <vector>
 
-#include "host/web/pacer.h"
-#include "pc/host_link.h"
+#include "host/pacer.h"
+#include "host/pipeline.h"
+#include "host/presenter.h"
 
 namespace web {
 
@@ -20,10 +21,13 @@ struct KeyEvent {
   uint8_t scan_code;
 };
 
-class WebHost : public pc::HostLink {
+// The page's presenter, and the sink of the card's sound (the pipeline,
+// host/pipeline.h, hands it both).
+class WebHost : public host::Presenter, public host::AudioBlockSink {
  public:
+  bool wants_picture(int64_t) const override { return true; }
   void present(const pc::Picture& picture) override;
-  void audio(const pc::AudioBlock& block) override;
+  void audio_block(const pc::AudioBlock& block) override;
   bool real_time() const override { return true; }
   void pace(int64_t now_ns, pc::MachineInput& input) override;
 
@@ -44,7 +48,7 @@ class WebHost : public pc::HostLink {
  private:
   void pass_input(pc::MachineInput& input);
 
-  Pacer pacer_;
+  host::Pacer pacer_;
   std::vector<uint8_t> rgb_;
   std::vector<float> sound_;
   std::deque<KeyEvent> keys_;

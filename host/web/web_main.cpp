@@ -9,17 +9,18 @@
 #include <vector>
 
 #include "host/options.h"
+#include "host/pipeline.h"
 #include "host/web/memory_drive.h"
 #include "host/web/module_check.h"
 #include "host/web/page_calls.h"
 #include "host/web/web_host.h"
 #include "intro/intro.h"
+#include "intro/show/show.h"
 #include "pc/machine.h"
 #include "pc/run_end.h"
 
 namespace {
 
-constexpr char module_dos_name[] = "QUIBBART.MOD";
 constexpr int exit_usage = 2;
 
 int64_t to_ns(double seconds) {
@@ -48,14 +49,16 @@ Session& session() {
 
 int run_once(Session& s) {
   web::MemoryDrive drive;
-  if (s.module) drive.put(module_dos_name, s.module);
+  if (s.module) drive.put(pc::dos_file_name(intro::module_file_name), s.module);
   pc::MachineConfig config;
   config.costs = pc::CostModel::for_cpu_speed(s.options.cpu_speed);
   config.menu_digit = s.options.port_digit >= 0 ? s.options.port_digit : s.host.menu_digit();
   config.gus = s.options.gus;
   config.gus_port = s.options.gus_port;
   s.host.begin_run();
-  auto machine = std::make_unique<pc::Machine>(config, s.host, drive);
+  host::Pipeline pipeline(s.host);
+  pipeline.add_audio_sink(s.host, host::Pipeline::From::start);
+  auto machine = std::make_unique<pc::Machine>(config, pipeline, drive);
   for (const host::KeyPress& key : s.options.keys) {
     machine->keyboard().schedule({to_ns(key.seconds), key.ascii});
   }

@@ -15,11 +15,11 @@
 #include <span>
 #include <vector>
 
+#include "pc/audio_block.h"
 #include "pc/bus.h"
 #include "pc/clock.h"
 #include "pc/gf1/gf1_registers.h"
 #include "pc/gf1/voice.h"
-#include "pc/host_link.h"
 #include "pc/zeroed_bytes.h"
 
 namespace pc {

@@ -24,6 +24,7 @@ class FakeMachine : public pc::MachineInput {
  public:
   void press_key(uint8_t ascii, uint8_t scan_code) override { keys.emplace_back(ascii, scan_code); }
   void request_stop() override { ++stops; }
+  void give_up(const std::string&, int) override {}
 
   std::vector<std::pair<uint8_t, uint8_t>> keys;
   int stops = 0;

@@ -1,5 +1,6 @@
-// Keeps the machine's virtual time in step with the page's clock: the audio
-// clock once sound plays, the page's own clock before. Virtual time t is due
+// Keeps the machine's virtual time in step with a real-time host's clock: on
+// the page, the audio clock once sound plays and the page's own clock
+// before; in the window, the steady clock while no sound device paces it. Virtual time t is due
 // at the clock reading anchor_ms + (t - anchor_ns); the anchor is set at the
 // first call, whenever the clock changes (a new epoch), and when the machine
 // falls so far behind that catching up would mean running flat out (a tab
@@ -9,7 +10,7 @@
 
 #include <cstdint>
 
-namespace web {
+namespace host {
 
 class Pacer {
  public:
@@ -19,6 +20,10 @@ class Pacer {
   // How long to wait, in ms (0 or less: due already), before virtual time
   // `now_ns` is reached by a clock that reads `clock_ms` in `clock_epoch`.
   double wait_ms(int64_t now_ns, double clock_ms, int clock_epoch);
+
+  // How late virtual time `now_ns` is by that clock (0 when on time, or
+  // before the first call of the epoch); leaves the anchor alone.
+  double late_ms(int64_t now_ns, double clock_ms, int clock_epoch) const;
 
   // How often the machine fell behind by more than max_lag_ms.
   int64_t stalls() const { return stalls_; }
@@ -33,4 +38,4 @@ class Pacer {
   int64_t stalls_ = 0;
 };
 
-}  // namespace web
+}  // namespace host
