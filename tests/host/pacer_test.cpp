@@ -53,7 +53,7 @@ TEST(Pacer, SaysHowLateWithoutMovingItsAnchor) {
   host::Pacer pacer;
   EXPECT_DOUBLE_EQ(pacer.late_ms(0, 500.0, 0), 0.0);  // not anchored yet
   pacer.wait_ms(0, 1000.0, 0);
-  EXPECT_DOUBLE_EQ(pacer.late_ms(10 * ms_ns, 1004.0, 0), 0.0);   // early
+  EXPECT_DOUBLE_EQ(pacer.late_ms(10 * ms_ns, 1004.0, 0), 0.0);    // early
   EXPECT_DOUBLE_EQ(pacer.late_ms(10 * ms_ns, 1250.0, 0), 240.0);  // far behind, still anchored
   EXPECT_DOUBLE_EQ(pacer.wait_ms(20 * ms_ns, 1010.0, 0), 10.0);
   EXPECT_DOUBLE_EQ(pacer.late_ms(20 * ms_ns, 1030.0, 1), 0.0);  // another clock

@@ -41,11 +41,30 @@ void PrintTo(const Rect& rect, std::ostream* out) {
 
 namespace {
 
-std::unique_ptr<WindowHost> open_window() {
+// A wall clock that moves only when the window sleeps on it or the test
+// says time passed: the pacing's figures are exact, whatever the machine's
+// load.
+class FakeClock : public WallClock {
+ public:
+  time_point now() const override { return now_; }
+  void sleep_for(duration length) override {
+    now_ += length;
+    slept_ += length;
+  }
+  void pass(duration length) { now_ += length; }
+  // How long the window slept on it since the last call.
+  duration slept() { return std::exchange(slept_, duration::zero()); }
+
+ private:
+  time_point now_ = time_point(std::chrono::hours(1));
+  duration slept_ = duration::zero();
+};
+
+std::unique_ptr<WindowHost> open_window(WallClock& clock = WallClock::steady()) {
   // No display needed: SDL's software renderer behind a window of its own.
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   std::string error;
-  auto window = WindowHost::create(error);
+  auto window = WindowHost::create(error, clock);
   EXPECT_TRUE(window) << error;
   return window;
 }
@@ -409,29 +428,39 @@ TEST(WindowHost, AStopFromASignalReachesTheMachineOnce) {
 }
 
 TEST(WindowHost, PacesVirtualTimeAgainstTheWallClock) {
-  auto window = open_window();
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);  // paced by the wall clock
+  ::testing::internal::CaptureStderr();
+  FakeClock clock;
+  auto window = open_window(clock);
+  ::testing::internal::GetCapturedStderr();
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
   ASSERT_TRUE(window);
   FakeMachine machine;
   constexpr int64_t ms = 1'000'000;
-  // Virtual time counts from the first call, whatever its value.
-  window->pace(5'000 * ms, machine);
-  auto start = steady_clock::now();
-  window->pace(5'060 * ms, machine);
-  EXPECT_GE(steady_clock::now() - start, milliseconds(60));
-
-  // Far behind: no racing to catch up, and the next steps are paced again.
-  std::this_thread::sleep_for(milliseconds(300));
-  start = steady_clock::now();
-  window->pace(5'080 * ms, machine);
-  EXPECT_LT(steady_clock::now() - start, milliseconds(50));
-  window->pace(5'120 * ms, machine);
-  EXPECT_GE(steady_clock::now() - start, milliseconds(40));
-
-  // A little behind (less than the limit) is made up without sleeping.
-  std::this_thread::sleep_for(milliseconds(60));
-  start = steady_clock::now();
-  window->pace(5'140 * ms, machine);
-  EXPECT_LT(steady_clock::now() - start, milliseconds(15));
+  struct Step {
+    const char* name;
+    milliseconds busy;  // the machine's work before the pacing point
+    int64_t virtual_ms;
+    milliseconds slept;
+  };
+  const Step steps[] = {
+      // Virtual time counts from the first call, whatever its value.
+      {"the first call", milliseconds(0), 5'000, milliseconds(0)},
+      {"60 ms on", milliseconds(0), 5'060, milliseconds(60)},
+      {"20 ms on, after 5 ms of work", milliseconds(5), 5'080, milliseconds(15)},
+      // Far behind: no racing to catch up, and the next steps are paced again.
+      {"300 ms behind", milliseconds(300), 5'100, milliseconds(0)},
+      {"40 ms on from there", milliseconds(0), 5'140, milliseconds(40)},
+      // A little behind (less than the limit) is made up without sleeping.
+      {"60 ms behind", milliseconds(80), 5'160, milliseconds(0)},
+      {"caught up", milliseconds(0), 5'220, milliseconds(0)},
+      {"and paced again", milliseconds(0), 5'240, milliseconds(20)},
+  };
+  for (const Step& step : steps) {
+    clock.pass(step.busy);
+    window->pace(step.virtual_ms * ms, machine);
+    EXPECT_EQ(clock.slept(), step.slept) << step.name;
+  }
 }
 
 TEST(WindowHost, OnceSoundFlowsPacesByTheDeviceWithinFortyMilliseconds) {
@@ -467,28 +496,31 @@ TEST(WindowHost, OnceSoundFlowsPacesByTheDeviceWithinFortyMilliseconds) {
 
 TEST(WindowHost, ADeviceThatStopsPlayingDoesNotStopTheShow) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
-  auto window = open_window();
+  FakeClock clock;
+  auto window = open_window(clock);
   ASSERT_TRUE(window);
   ASSERT_TRUE(window->plays_sound());
   SDL_PauseAudioDevice(window->audio_device(), 1);
   const std::vector<int16_t> sound(2 * 48 * 300, 0);
   window->audio_frames(sound.data(), sound.size() / 2);
   FakeMachine machine;
-  auto start = steady_clock::now();
   window->pace(0, machine);
-  EXPECT_LT(steady_clock::now() - start, milliseconds(250));
+  // Given up on after 100 ms without progress (and a sleep slice).
+  const auto waited = clock.slept();
+  EXPECT_GE(waited, milliseconds(100));
+  EXPECT_LE(waited, milliseconds(110));
   EXPECT_EQ(window->audio_queued_frames(), 0u) << "what it did not play is dropped";
   // Meanwhile the wall clock paces the machine.
-  start = steady_clock::now();
   window->audio_frames(sound.data(), 685);
   window->pace(30'000'000, machine);
-  EXPECT_GE(steady_clock::now() - start, milliseconds(30));
+  EXPECT_EQ(clock.slept(), milliseconds(30));
 }
 
 TEST(WindowHost, WithoutASoundDeviceSaysSoInOneLineAndRunsSilent) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   ::testing::internal::CaptureStderr();
-  auto window = open_window();
+  FakeClock clock;
+  auto window = open_window(clock);
   const std::string said = ::testing::internal::GetCapturedStderr();
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   ASSERT_TRUE(window);
@@ -500,9 +532,8 @@ TEST(WindowHost, WithoutASoundDeviceSaysSoInOneLineAndRunsSilent) {
   window->audio_frames(sound.data(), 4800);
   FakeMachine machine;
   window->pace(0, machine);
-  const auto start = steady_clock::now();
   window->pace(30'000'000, machine);
-  EXPECT_GE(steady_clock::now() - start, milliseconds(30));
+  EXPECT_EQ(clock.slept(), milliseconds(30));
 }
 
 constexpr int64_t ms_ns = 1'000'000;
@@ -513,7 +544,8 @@ constexpr size_t retrace_frames = 685;
 TEST(WindowHost, CountsPicturesShownWhenDueAndThoseLateOrNeverShown) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);  // paced by the wall clock
   ::testing::internal::CaptureStderr();
-  auto window = open_window();
+  FakeClock clock;
+  auto window = open_window(clock);
   ::testing::internal::GetCapturedStderr();
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   ASSERT_TRUE(window);
@@ -536,7 +568,7 @@ TEST(WindowHost, CountsPicturesShownWhenDueAndThoseLateOrNeverShown) {
   };
   for (const Step& step : steps) {
     for (int i = 0; i < step.pictures; ++i) window->present(picture);
-    std::this_thread::sleep_for(step.busy);
+    clock.pass(step.busy);
     window->pace(step.virtual_ns, machine);
     const WindowCounters counters = window->counters();
     EXPECT_EQ(counters.frames_presented, step.presented) << step.name;
@@ -583,7 +615,8 @@ TEST(WindowHost, CountsTheSoundRunningDryButNotAfterItsEnd) {
 
 TEST(WindowHost, ASoundDeviceThatGoesAwayLeavesASilentShowPacedByTheWallClock) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
-  auto window = open_window();
+  FakeClock clock;
+  auto window = open_window(clock);
   ASSERT_TRUE(window);
   ASSERT_TRUE(window->plays_sound());
   FakeMachine machine;
@@ -605,9 +638,9 @@ TEST(WindowHost, ASoundDeviceThatGoesAwayLeavesASilentShowPacedByTheWallClock) {
   EXPECT_NE(said.find("silent"), std::string::npos) << said;
   // The wall clock paces from here, and sound given to it goes nowhere.
   window->audio_frames(retrace.data(), retrace_frames);
-  const auto start = steady_clock::now();
+  clock.slept();
   window->pace(retrace_ns + 30 * ms_ns, machine);
-  EXPECT_GE(steady_clock::now() - start, milliseconds(25));  // counted from the last pace
+  EXPECT_EQ(clock.slept(), milliseconds(30));  // counted from the last pace
   EXPECT_EQ(window->audio_queued_frames(), 0u);
   EXPECT_EQ(machine.stops, 0);
 }
