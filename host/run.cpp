@@ -15,8 +15,10 @@
 #include "host/pipeline.h"
 #include "host/report.h"
 #include "host/sound_stream.h"
+#include "host/timeline.h"
 #include "host/trace_writer.h"
 #include "host/video_output.h"
+#include "host/video_timing.h"
 #include "host/wav_writer.h"
 #include "host/window_presenter.h"
 #include "intro/intro.h"
@@ -53,6 +55,21 @@ class FrameOutput : public PictureSink {
 
  private:
   FrameWriter& frames_;
+};
+
+// The trace from the run's first frame on: the events after the retrace
+// before it (a scene's mode set among them, which its first frame shows).
+class TraceFrom : public pc::TraceSink {
+ public:
+  TraceFrom(pc::TraceSink& trace, int64_t first_frame) : trace_(trace), first_frame_(first_frame) {}
+  void record(int64_t time_ns, int64_t frame, std::string_view event,
+              std::initializer_list<pc::TraceField> fields) override {
+    if (frame >= first_frame_) trace_.record(time_ns, frame, event, fields);
+  }
+
+ private:
+  pc::TraceSink& trace_;
+  int64_t first_frame_;
 };
 
 class VideoPictures : public PictureSink {
@@ -116,16 +133,54 @@ int run_intro(const Options& options, const char* argv0) {
   std::string error;
   if (!check_files(options, error)) return usage_fault(error);
 
+  DriveFolder drive(options.drive.empty() ? executable_folder(argv0)
+                                          : std::filesystem::path(options.drive));
+  if (!options.module.empty()) {
+    drive.map(pc::dos_file_name(intro::module_file_name), options.module);
+  }
+  pc::MachineConfig config;
+  config.costs = pc::CostModel::for_cpu_speed(options.cpu_speed);
+  config.menu_digit = options.port_digit;
+  config.gus = options.gus;
+  config.gus_port = options.gus_port;
+
+  // The keys the options press, and the run's last.
+  std::vector<pc::ScheduledKey> keys;
+  double last_key_seconds = 0;
+  for (const KeyPress& key : options.keys) {
+    keys.push_back({to_ns(key.seconds), key.ascii});
+    last_key_seconds = std::max(last_key_seconds, key.seconds);
+  }
+  if (options.seconds) {
+    keys.push_back({to_ns(*options.seconds), ' '});
+    last_key_seconds = std::max(last_key_seconds, *options.seconds);
+  }
+
+  // Where the outputs start: power-on, or the frame --from names.
+  int64_t first_frame = 0;
+  if (!options.from.empty()) {
+    const Timeline timeline =
+        names_scene(options.from) ? scan_timeline(config, drive, keys) : Timeline();
+    const std::optional<int64_t> frame = parse_start(options.from, timeline, error);
+    if (!frame) return usage_fault(error);
+    first_frame = *frame;
+    if (options.seconds && frame_start_ns(first_frame) >= to_ns(*options.seconds)) {
+      return usage_fault("--from " + options.from + " starts after --seconds ends the show");
+    }
+  }
+  const int64_t start_ns = frame_start_ns(first_frame);
+
   OutputFile trace_file;
   if (!options.trace_path.empty() && !trace_file.open(options.trace_path, error)) {
     return usage_fault(error);
   }
   TraceWriter trace_writer(trace_file);
+  TraceFrom trace_from(trace_writer, first_frame);
   WavWriter wav;
   if (!options.wav_path.empty() && !wav.open(options.wav_path, error)) return usage_fault(error);
   std::unique_ptr<VideoOutput> video;
   if (!options.video_path.empty()) {
-    video = open_video(options.video_path, options.video, error);
+    video = open_video(options.video_path, options.video, error, first_frame);
     if (!video) return usage_fault(error);
   }
   // The card's sound as one stream, for a file's sound or a window's; a
@@ -135,13 +190,11 @@ int run_intro(const Options& options, const char* argv0) {
     audio = open_sound_stream(error);
     if (!audio) return usage_fault(error);
   }
-  if (wav.is_open()) audio->add_sink(wav);
+  // The WAV and the device from the run's start; the video numbers the
+  // stream from power-on and starts its own sound with its first frame.
+  const int64_t first_audio_frame = audio_frames_before(start_ns);
+  if (wav.is_open()) audio->add_sink(wav, first_audio_frame);
   if (video) audio->add_sink(*video);
-
-  DriveFolder drive(options.drive.empty() ? executable_folder(argv0)
-                                          : std::filesystem::path(options.drive));
-  if (!options.module.empty())
-    drive.map(pc::dos_file_name(intro::module_file_name), options.module);
 
   // Screenshots and the frames folder apart: a screenshot names its frame.
   FrameWriter screenshots;
@@ -155,18 +208,20 @@ int run_intro(const Options& options, const char* argv0) {
   std::unique_ptr<WindowPresenter> window;
   Presenter* presenter = nullptr;
   if (options.headless) {
-    headless = std::make_unique<HeadlessHost>(0.0, *options.seconds, isatty(STDERR_FILENO));
+    headless = std::make_unique<HeadlessHost>(static_cast<double>(start_ns) / 1e9, *options.seconds,
+                                              isatty(STDERR_FILENO));
     presenter = headless.get();
   } else {
     window = open_window(error);
     if (!window) return usage_fault("cannot open a window (" + error + "); try --headless");
-    if (window->plays_sound()) audio->add_sink(*window);
+    if (window->plays_sound()) audio->add_sink(*window, first_audio_frame);
     window->set_video_settings(options.video);
     audio->add_sink(window->recording_sound());
     presenter = window.get();
     signal_window = window.get();
   }
   Pipeline pipeline(*presenter);
+  pipeline.set_start(first_frame, start_ns);
   FrameOutput screenshot_output(screenshots);
   FrameOutput frame_output(frames);
   std::optional<VideoPictures> video_pictures;
@@ -176,22 +231,9 @@ int run_intro(const Options& options, const char* argv0) {
   if (audio) pipeline.add_audio_sink(*audio);
   signal_pipeline = &pipeline;
 
-  pc::MachineConfig config;
-  config.costs = pc::CostModel::for_cpu_speed(options.cpu_speed);
-  config.menu_digit = options.port_digit;
-  config.gus = options.gus;
-  config.gus_port = options.gus_port;
   auto machine = std::make_unique<pc::Machine>(config, pipeline, drive,
-                                               trace_file.is_open() ? &trace_writer : nullptr);
-  double last_key_seconds = 0;
-  for (const KeyPress& key : options.keys) {
-    machine->keyboard().schedule({to_ns(key.seconds), key.ascii});
-    last_key_seconds = std::max(last_key_seconds, key.seconds);
-  }
-  if (options.seconds) {
-    machine->keyboard().schedule({to_ns(*options.seconds), ' '});
-    last_key_seconds = std::max(last_key_seconds, *options.seconds);
-  }
+                                               trace_file.is_open() ? &trace_from : nullptr);
+  for (const pc::ScheduledKey& key : keys) machine->keyboard().schedule(key);
   if (headless) {
     pipeline.set_deadline(to_ns(last_key_seconds + end_grace_seconds),
                           "the program did not end within " +
