@@ -220,29 +220,65 @@ int run_intro(const Options& options, const char* argv0) {
     presenter = window.get();
     signal_window = window.get();
   }
-  Pipeline pipeline(*presenter);
-  pipeline.set_start(first_frame, start_ns);
   FrameOutput screenshot_output(screenshots);
   FrameOutput frame_output(frames);
   std::optional<VideoPictures> video_pictures;
-  pipeline.add_picture_sink(screenshot_output, Pipeline::From::power_on);
-  pipeline.add_picture_sink(frame_output);
-  if (video) pipeline.add_picture_sink(video_pictures.emplace(*video));
-  if (audio) pipeline.add_audio_sink(*audio);
-  signal_pipeline = &pipeline;
-
-  auto machine = std::make_unique<pc::Machine>(config, pipeline, drive,
-                                               trace_file.is_open() ? &trace_from : nullptr);
-  for (const pc::ScheduledKey& key : keys) machine->keyboard().schedule(key);
-  if (headless) {
-    pipeline.set_deadline(to_ns(last_key_seconds + end_grace_seconds),
-                          "the program did not end within " +
-                              std::to_string(static_cast<int>(end_grace_seconds)) +
-                              " s of the last key");
+  if (video) video_pictures.emplace(*video);
+  if (window) {
+    // Seeks run fresh machines: only a run that writes no files has them.
+    window->allow_seeks(!wav.is_open() && !video && options.frames_dir.empty() &&
+                        options.trace_path.empty() && options.screenshots.empty());
+    window->set_menu_digit(options.port_digit);
+    window->set_timeline_source([&config, &drive](int menu_digit) {
+      pc::MachineConfig scan = config;
+      scan.menu_digit = menu_digit;
+      return scan_timeline(scan, drive);
+    });
   }
 
-  auto program = std::make_unique<intro::Intro>();
-  const pc::RunResult result = machine->run(run_program, program.get());
+  // One machine from power-on; after a seek in the window, a fresh one that
+  // runs unseen to the frame asked for, with the menu's digit kept.
+  std::unique_ptr<Pipeline> pipeline;
+  std::unique_ptr<pc::Machine> machine;
+  pc::RunResult result;
+  for (int64_t run_first_frame = first_frame;;) {
+    machine.reset();
+    const int64_t run_start_ns = frame_start_ns(run_first_frame);
+    if (!pipeline) {
+      pipeline = std::make_unique<Pipeline>(*presenter);
+    } else {
+      // After a seek: a stream for the window's device and recordings alone.
+      audio = open_sound_stream(error);
+      if (!audio) return usage_fault(error);
+      if (window->plays_sound()) audio->add_sink(*window, audio_frames_before(run_start_ns));
+      audio->add_sink(window->recording_sound());
+      window->restart_sound();
+      signal_pipeline = nullptr;
+      pipeline = std::make_unique<Pipeline>(*presenter);
+    }
+    pipeline->set_start(run_first_frame, run_start_ns);
+    pipeline->add_picture_sink(screenshot_output, Pipeline::From::power_on);
+    pipeline->add_picture_sink(frame_output);
+    if (video_pictures) pipeline->add_picture_sink(*video_pictures);
+    if (audio) pipeline->add_audio_sink(*audio);
+    signal_pipeline = pipeline.get();
+
+    machine = std::make_unique<pc::Machine>(config, *pipeline, drive,
+                                            trace_file.is_open() ? &trace_from : nullptr);
+    for (const pc::ScheduledKey& key : keys) machine->keyboard().schedule(key);
+    if (headless) {
+      pipeline->set_deadline(to_ns(last_key_seconds + end_grace_seconds),
+                             "the program did not end within " +
+                                 std::to_string(static_cast<int>(end_grace_seconds)) +
+                                 " s of the last key");
+    }
+    auto program = std::make_unique<intro::Intro>();
+    result = machine->run(run_program, program.get());
+    const std::optional<int64_t> seek = window ? window->take_seek() : std::nullopt;
+    if (!seek) break;
+    run_first_frame = *seek;
+    config.menu_digit = window->menu_digit();
+  }
   signal_pipeline = nullptr;
   signal_window = nullptr;
   if (headless) headless->finish();

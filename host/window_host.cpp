@@ -9,6 +9,7 @@
 #include "host/display_loss.h"
 #include "host/picture_rgb.h"
 #include "host/quiet_libraries.h"
+#include "host/window_overlay.h"
 #include "pc/vga/vga.h"
 
 namespace host {
@@ -56,6 +57,36 @@ const std::chrono::nanoseconds retrace_period(pc::Vga::retrace_start_ns(1) -
 
 // Longest sleep between two looks at the event queue.
 constexpr auto sleep_slice = std::chrono::milliseconds(4);
+
+// Sound stops and starts again over this long (a pause, a seek).
+constexpr int64_t audio_fade_ms = 5;
+// F5 and F6 go this far; F7 goes to the scene before once its own start is
+// less than this behind.
+constexpr int64_t seek_step_ns = 10'000'000'000;
+constexpr int64_t previous_scene_grace_frames = 70;
+// The pointer hides this long after it last moved, while the show plays.
+constexpr auto pointer_linger = std::chrono::milliseconds(1500);
+// How much larger than its font the overlay is drawn, for each whole 320
+// pixels of the screen's width.
+constexpr int overlay_scale_per_unit = 1;
+
+// Notes the first menu digit typed on its way to the machine.
+class DigitNote : public pc::MachineInput {
+ public:
+  DigitNote(pc::MachineInput& machine, int& digit) : machine_(machine), digit_(digit) {}
+  void press_key(uint8_t ascii, uint8_t scan_code) override {
+    if (digit_ < 0 && ascii >= '0' && ascii <= '8') digit_ = ascii - '0';
+    machine_.press_key(ascii, scan_code);
+  }
+  void request_stop() override { machine_.request_stop(); }
+  void give_up(const std::string& message, int exit_status) override {
+    machine_.give_up(message, exit_status);
+  }
+
+ private:
+  pc::MachineInput& machine_;
+  int& digit_;
+};
 
 bool is_invisible_driver(const char* name) {
   return std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "dummy") == 0;
@@ -162,6 +193,7 @@ void WindowHost::open_audio() {
   const int64_t lead_ms = audio_latency_budget_ms - audio_retrace_ms - audio_margin_ms - device_ms;
   audio_lead_frames_ = frames_in_ms(std::max(lead_ms, audio_min_lead_ms));
   audio_fifo_.set_start_frames(audio_lead_frames_);
+  audio_fifo_.set_fade_frames(frames_in_ms(audio_fade_ms));
   audio_device_buffer_ms_ = got.freq > 0 ? got.samples * 1000.0 / got.freq : 0;
   counters_.sound = true;
   SDL_PauseAudioDevice(audio_device_, 0);
@@ -215,6 +247,7 @@ WindowHost::~WindowHost() {
   // A window destroyed from outside is taken down all the same: what fails
   // on it is ignored (host/display_loss.h).
   if (texture_) SDL_DestroyTexture(texture_);
+  if (overlay_texture_) SDL_DestroyTexture(overlay_texture_);
   SDL_DestroyRenderer(renderer_);
   destroy_watched_window(window_, display_watch_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -228,6 +261,11 @@ void WindowHost::present(const pc::Picture& picture) {
   if (picture_pending_) ++counters_.frames_dropped;
   picture_to_rgb(picture, rgb_);
   picture_size_ = {picture.width, picture.height};
+  shown_frame_ = picture.frame_number;
+  if (overlay_after_seek_) {
+    overlay_after_seek_ = false;
+    show_overlay(overlay_text(timeline(), shown_frame_, paused_));
+  }
   upload();
   picture_pending_ = true;
 }
@@ -263,11 +301,19 @@ void WindowHost::upload() {
 void WindowHost::render() {
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
-  if (texture_) {
-    const Rect area = screen_rect(window_size());
-    const SDL_Rect target{area.x, area.y, area.width, area.height};
-    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
-  }
+  if (!texture_) return;
+  const Rect area = screen_rect(window_size());
+  const SDL_Rect target{area.x, area.y, area.width, area.height};
+  SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+  if (!overlay_texture_) return;
+  const uint8_t alpha = overlay_alpha(
+      std::chrono::duration<double, std::milli>(clock_.now() - overlay_since_).count());
+  if (alpha == 0) return;
+  const int scale = std::max(1, overlay_scale_per_unit * area.width / screen_unit.width);
+  const SDL_Rect band{area.x + 4 * scale, area.y + 4 * scale, overlay_size_.width * scale,
+                      overlay_size_.height * scale};
+  SDL_SetTextureAlphaMod(overlay_texture_, alpha);
+  SDL_RenderCopy(renderer_, overlay_texture_, nullptr, &band);
 }
 
 bool WindowHost::oversized() const {
@@ -323,10 +369,7 @@ bool WindowHost::fullscreen() const {
 }
 
 void WindowHost::toggle_fullscreen() {
-  const bool to_fullscreen = !fullscreen();
-  SDL_SetWindowFullscreen(window_, to_fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-  // A pointer over a full-screen demo is in the way.
-  SDL_ShowCursor(to_fullscreen ? SDL_DISABLE : SDL_ENABLE);
+  SDL_SetWindowFullscreen(window_, fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   draw();
 }
 
@@ -352,7 +395,15 @@ bool WindowHost::audio_stalled() const {
   return clock_.now() < audio_retry_at_;
 }
 
-void WindowHost::pace(int64_t now_ns, pc::MachineInput& input) {
+void WindowHost::pace(int64_t now_ns, pc::MachineInput& machine) {
+  DigitNote input(machine, menu_digit_);
+  if (paused_) {
+    // Stepping: the frame is shown as it comes, on time.
+    show_pending(std::chrono::nanoseconds(0));
+    wait_while_paused(input);
+    if (paused_ || seek_target_ || stop_requested_) return;
+  }
+  // Sound that was held comes on where it stopped.
   const bool by_audio = plays_sound() && audio_fed_ && !audio_stalled();
   // The picture goes up as soon as the retrace's sound is queued: the
   // machine is then a retrace ahead of the device, and drawing takes
@@ -386,7 +437,8 @@ bool WindowHost::pace_by_audio(pc::MachineInput& input) {
   WallClock::time_point progress = clock_.now();
   for (;;) {
     pump_events(input);
-    if (!plays_sound()) return false;  // the device went away meanwhile
+    if (!plays_sound()) return false;          // the device went away meanwhile
+    if (seek_target_ || paused_) return true;  // the machine is to go on at once
     const size_t queued = audio_queued_frames();
     const WallClock::time_point now = clock_.now();
     if (queued <= audio_lead_frames_) break;
@@ -418,9 +470,119 @@ void WindowHost::pace_by_wall_clock(int64_t now_ns, pc::MachineInput& input) {
   for (;;) {
     pump_events(input);
     const WallClock::time_point at = clock_.now();
-    if (at >= due) break;
+    if (at >= due || seek_target_ || paused_) break;
     clock_.sleep_for(std::min<WallClock::duration>(due - at, sleep_slice));
   }
+}
+
+void WindowHost::wait_while_paused(pc::MachineInput& input) {
+  step_ = false;
+  while (paused_ && !step_ && !seek_target_ && !stop_requested_) {
+    pump_events(input);
+    draw();  // the overlay fades
+    clock_.sleep_for(sleep_slice);
+  }
+  // Whatever comes next is paced from now.
+  ++pacer_epoch_;
+}
+
+const Timeline* WindowHost::timeline() {
+  if (!timeline_ && timeline_source_ && menu_digit_ >= 0) timeline_ = timeline_source_(menu_digit_);
+  return timeline_ ? &*timeline_ : nullptr;
+}
+
+void WindowHost::show_overlay(const std::string& text) {
+  overlay_text_ = text;
+  overlay_since_ = clock_.now();
+  if (screen_gone()) return;
+  if (overlay_texture_) SDL_DestroyTexture(overlay_texture_);
+  const std::vector<uint8_t> rgba = render_overlay(text, overlay_size_);
+  overlay_texture_ =
+      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC,
+                        overlay_size_.width, overlay_size_.height);
+  if (!overlay_texture_) return;
+  SDL_UpdateTexture(overlay_texture_, nullptr, rgba.data(), overlay_size_.width * 4);
+  SDL_SetTextureBlendMode(overlay_texture_, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(overlay_texture_, SDL_ScaleModeNearest);
+}
+
+void WindowHost::timeline_key(HostKey key, pc::MachineInput& input) {
+  if (key == HostKey::pause) {
+    paused_ = !paused_;
+    audio_fifo_.hold(paused_);
+    show_overlay(overlay_text(timeline(), shown_frame_, paused_));
+    draw();
+    return;
+  }
+  if (key == HostKey::step) {
+    if (paused_) step_ = true;
+    return;
+  }
+  if (!seeks_allowed_) {
+    show_overlay("no seeking while files are written");
+    draw();
+    return;
+  }
+  // The sound fades out now: finding the scenes the first time takes a
+  // moment, and no sound runs dry meanwhile.
+  audio_fifo_.hold(true);
+  const Timeline* scenes = timeline();
+  if (!scenes) {
+    audio_fifo_.hold(paused_);
+    show_overlay("type the port digit first");
+    draw();
+    return;
+  }
+  const int64_t now_ns = frame_start_ns(shown_frame_);
+  std::optional<int64_t> target;
+  switch (key) {
+    case HostKey::back:
+      target = first_frame_at(std::max<int64_t>(now_ns - seek_step_ns, 0));
+      break;
+    case HostKey::forward:
+      target = first_frame_at(now_ns + seek_step_ns);
+      break;
+    case HostKey::previous_scene:
+      target = scenes->previous_start(shown_frame_, previous_scene_grace_frames);
+      break;
+    case HostKey::next_scene:
+      target = scenes->next_start(shown_frame_);
+      break;
+    case HostKey::restart:
+      target = scenes->scenes().empty() ? 0 : scenes->scenes().front().first_frame;
+      break;
+    default:
+      break;
+  }
+  if (!target) {
+    audio_fifo_.hold(paused_);
+    show_overlay("the last scene of the pass");
+    draw();
+    return;
+  }
+  // A fresh machine runs to the frame unseen (`restart_sound` then drops
+  // what the old one left queued).
+  seek_target_ = target;
+  overlay_after_seek_ = true;
+  input.give_up("seek", 0);
+}
+
+void WindowHost::restart_sound() {
+  // The new sound comes up from silence, the queue filled afresh.
+  audio_fifo_.clear();
+  audio_fifo_.hold(paused_);
+  audio_starved_seen_ = audio_fifo_.starved_frames();
+  audio_retry_at_ = {};
+  // Virtual time jumped: the pacing starts counting afresh.
+  ++pacer_epoch_;
+  capture_.restart_stream();
+}
+
+void WindowHost::update_pointer() {
+  const bool show = paused_ || clock_.now() - pointer_moved_ < pointer_linger;
+  if (show == pointer_shown_) return;
+  pointer_shown_ = show;
+  SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
 }
 
 void WindowHost::pump_events(pc::MachineInput& input) {
@@ -432,6 +594,7 @@ void WindowHost::pump_events(pc::MachineInput& input) {
   while (SDL_PollEvent(&event)) handle_event(event, input);
   // Whatever text a key down brings is queued with it.
   keys_.flush(input);
+  update_pointer();
 }
 
 void WindowHost::stop(pc::MachineInput& input) {
@@ -464,6 +627,9 @@ void WindowHost::handle_event(const SDL_Event& event, pc::MachineInput& input) {
     case SDL_TEXTINPUT:
       keys_.text(event.text.text, input);
       break;
+    case SDL_MOUSEMOTION:
+      pointer_moved_ = clock_.now();
+      break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
           event.window.event == SDL_WINDOWEVENT_EXPOSED) {
@@ -494,6 +660,8 @@ void WindowHost::handle_key_down(const SDL_Event& event, pc::MachineInput& input
   // The window's own keys never reach the machine; held down, they act once.
   switch (host_key(key.sym, key.mod)) {
     case HostKey::none:
+      // A key for the machine ends the show, paused or not.
+      if (paused_) timeline_key(HostKey::pause, input);
       keys_.key_down(key.scancode, key.sym, key.mod, input);
       return;
     case HostKey::fullscreen:
@@ -506,6 +674,8 @@ void WindowHost::handle_key_down(const SDL_Event& event, pc::MachineInput& input
       if (!event.key.repeat) capture_.toggle_recording();
       return;
     default:
+      // Held, F4 goes on stepping; the other keys act once.
+      if (!event.key.repeat || key.sym == SDLK_F4) timeline_key(host_key(key.sym, key.mod), input);
       return;
   }
 }

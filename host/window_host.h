@@ -28,8 +28,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/audio_converter.h"
@@ -88,6 +91,19 @@ class WindowHost : public WindowPresenter {
   // clock) reaches virtual time `now_ns`, passing on keys and window closing.
   void pace(int64_t now_ns, pc::MachineInput& input) override;
 
+  void set_timeline_source(std::function<Timeline(int menu_digit)> scan) override {
+    timeline_source_ = std::move(scan);
+  }
+  void allow_seeks(bool allowed) override { seeks_allowed_ = allowed; }
+  std::optional<int64_t> take_seek() override { return std::exchange(seek_target_, std::nullopt); }
+  void set_menu_digit(int digit) override { menu_digit_ = digit; }
+  int menu_digit() const override { return menu_digit_; }
+  void restart_sound() override;
+  bool paused() const { return paused_; }
+  // The overlay's text, while it shows.
+  const std::string& overlay() const { return overlay_text_; }
+  bool pointer_shown() const { return pointer_shown_; }
+
   // Async-signal-safe: the next `pace` asks the machine to stop.
   void request_stop_from_signal() override { signal_stop_.store(true, std::memory_order_relaxed); }
   // The user closed the window or interrupted the run.
@@ -130,6 +146,12 @@ class WindowHost : public WindowPresenter {
   void pump_events(pc::MachineInput& input);
   void handle_event(const SDL_Event& event, pc::MachineInput& input);
   void handle_key_down(const SDL_Event& event, pc::MachineInput& input);
+  // Pause, step and the seeks.
+  void timeline_key(HostKey key, pc::MachineInput& input);
+  const Timeline* timeline();
+  void wait_while_paused(pc::MachineInput& input);
+  void show_overlay(const std::string& text);
+  void update_pointer();
   void stop(pc::MachineInput& input);
   void upload();
   // Larger than the renderer may work at; sized back when so.
@@ -151,6 +173,24 @@ class WindowHost : public WindowPresenter {
   bool window_gone_seen_ = false;
 
   KeyTranslator keys_;
+
+  // The timeline keys.
+  std::function<Timeline(int)> timeline_source_;
+  std::optional<Timeline> timeline_;
+  bool seeks_allowed_ = true;
+  std::optional<int64_t> seek_target_;
+  bool paused_ = false;
+  bool step_ = false;
+  bool overlay_after_seek_ = false;  // the next picture names where it is
+  int64_t shown_frame_ = 0;          // the latest picture's
+  int menu_digit_ = -1;
+  std::string overlay_text_;
+  SDL_Texture* overlay_texture_ = nullptr;
+  Size overlay_size_;
+  WallClock::time_point overlay_since_{};
+  // The pointer hides while the show plays and comes back when moved.
+  bool pointer_shown_ = true;
+  WallClock::time_point pointer_moved_{};
 
   WallClock& clock_;
   WallClock::time_point clock_origin_;

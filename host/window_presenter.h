@@ -5,11 +5,14 @@
 // run starts without them.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "host/audio_converter.h"
 #include "host/presenter.h"
+#include "host/timeline.h"
 #include "host/video_settings.h"
 #include "host/window_counters.h"
 
@@ -29,6 +32,22 @@ class WindowPresenter : public Presenter, public AudioSink {
   virtual WindowCounters counters() const = 0;
   // Async-signal-safe: the next pacing point asks the machine to stop.
   virtual void request_stop_from_signal() = 0;
+
+  // The timeline keys (Pause/F9, F4 to F8, Home). A seek ends the machine's
+  // run (MachineInput::give_up); the run then takes the frame asked for
+  // and runs a fresh machine there, unseen until it (`take_seek`).
+  // `scan` gives the scenes for a menu digit (host/timeline.h), asked for
+  // when first needed.
+  virtual void set_timeline_source(std::function<Timeline(int menu_digit)> scan) = 0;
+  // A run writing files refuses seeks (its files would not be one stretch).
+  virtual void allow_seeks(bool allowed) = 0;
+  virtual std::optional<int64_t> take_seek() = 0;
+  // The menu's digit: given on the command line, or the first the user
+  // typed; kept for the machines after a seek. -1 while there is none.
+  virtual void set_menu_digit(int digit) = 0;
+  virtual int menu_digit() const = 0;
+  // A fresh machine's sound stream begins: recordings stop.
+  virtual void restart_sound() = 0;
 };
 
 // Opens the window; null with the reason (no display, or the plugin missing).

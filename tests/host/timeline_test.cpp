@@ -28,8 +28,9 @@ TEST(Timeline, ScenesUnderWayAndTheJumpsBetweenThem) {
     std::optional<int64_t> next;
   };
   const Case cases[] = {
-      {0, nullptr, 0, 30},          {29, nullptr, 0, 30},       {30, "title", 0, 2134},
-      {200, "title", 30, 2134},     {2134, "digits", 30, 2588},  {2203, "digits", 30, 2588},
+      {0, nullptr, 0, 30},          {29, nullptr, 0, 30},
+      {30, "title", 0, 2134},       {200, "title", 30, 2134},
+      {2134, "digits", 30, 2588},   {2203, "digits", 30, 2588},
       {2204, "digits", 2134, 2588}, {9000, "page1", 2588, std::nullopt},
   };
   for (const Case& c : cases) {
