@@ -225,4 +225,98 @@ TEST_F(WindowRunTest, AnotherClientsActionsOnTheWindowLeaveItsFilesComplete) {
   }
 }
 
+// The timeline keys, pressed by another X client as a user would, and what
+// the window showed after each (F12 names the frame it wrote), against the
+// same frames of an uninterrupted headless run: a lossless video through
+// the same scaler, at the same size.
+TEST_F(WindowRunTest, PausedSteppedAndSoughtTheWindowShowsTheUninterruptedRunsFrames) {
+  if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0) {
+    GTEST_SKIP() << "no Xvfb or xdotool";
+  }
+  const std::string keys =
+      "k() { xdotool key --window $w \"$@\"; sleep 0.4; }; sleep 1; "
+      "k F8; k F9; k F12; k F4 F4 F4; k F12; k F6; k F12; k F7; k F12; k Home; k F12; "
+      "sleep 1; k F12; k F9; k Escape";
+  const std::string script =
+      start_xvfb() + "cd " + dir.string() + "; env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy " +
+      sanitizer_environment() + " timeout 60 " + INTRO_EXECUTABLE +
+      " --port 2 --seconds 100 --video-size 320x240 --report " + report().string() +
+      " >/dev/null 2>" + err().string() +
+      " & p=$!; w=; for i in $(seq 100); do w=$(xdotool search --name \"birthday intro\" | "
+      "head -n1); [ -n \"$w\" ] && break; sleep 0.1; done; " +
+      keys + "; wait $p; echo $? >" + (dir / "status").string() + "; kill $x";
+  ASSERT_EQ(std::system(("sh -c '" + script + "'").c_str()), 0);
+  EXPECT_EQ(read_file(dir / "status"), "0\n") << read_file(err());
+
+  // "intro: screenshot ./intro-shot-0001.png (frame 2163)"
+  std::vector<std::pair<std::string, int64_t>> shots;
+  std::istringstream said(read_file(err()));
+  std::string line;
+  while (std::getline(said, line)) {
+    const size_t name = line.find("intro-shot-");
+    const size_t frame = line.find("(frame ");
+    if (name == std::string::npos || frame == std::string::npos) continue;
+    shots.emplace_back(line.substr(name, 19), std::stoll(line.substr(frame + 7)));
+  }
+  ASSERT_EQ(shots.size(), 6u) << read_file(err());
+  // Where the keys took the show: the digits (F8), paused; three steps; 10 s
+  // on; back to the start of the scene under way (F7); the title's start
+  // (Home), still paused; a second later, no further on.
+  const auto frame_of = [&](size_t i) { return shots[i].second; };
+  EXPECT_EQ(frame_of(1), frame_of(0) + 3);
+  // 10 s are 700.86 frames: the first frame at or after.
+  EXPECT_EQ(frame_of(2), frame_of(1) + 701);
+  EXPECT_EQ(frame_of(5), frame_of(4));
+
+  int64_t last = 0;
+  for (const auto& shot : shots) last = std::max(last, shot.second);
+  const fs::path video = dir / "whole.mkv";
+  ASSERT_EQ(run("SDL_VIDEODRIVER=dummy", "--headless --port 2 --seconds " +
+                                             std::to_string(last / 70 + 2) +
+                                             " --video-size 320x240 --video " + video.string() +
+                                             " --trace " + (dir / "trace.jsonl").string()),
+            0)
+      << read_file(err());
+  // The digits' and the title's first frames are their mode sets'.
+  const std::string trace = read_file(dir / "trace.jsonl");
+  const auto mode_set_frames = [&trace] {
+    std::vector<int64_t> frames;
+    std::istringstream in(trace);
+    std::string event;
+    while (std::getline(in, event)) {
+      if (event.find("mode_set") == std::string::npos) continue;
+      frames.push_back(std::stoll(event.substr(event.find("\"frame\": ") + 9)));
+    }
+    return frames;
+  }();
+  ASSERT_GE(mode_set_frames.size(), 3u);
+  // The digits (the first scene after the title), a moment after F8.
+  EXPECT_GE(frame_of(0), mode_set_frames[2]);
+  EXPECT_LT(frame_of(0), mode_set_frames[2] + 70);
+  int64_t scene_start = 0;
+  for (size_t i = 1; i < mode_set_frames.size(); ++i) {
+    if (mode_set_frames[i] <= frame_of(2)) scene_start = mode_set_frames[i];
+  }
+  EXPECT_EQ(frame_of(3), scene_start);
+  EXPECT_EQ(frame_of(4), mode_set_frames[1]);  // the title
+
+  constexpr size_t picture_bytes = 320 * 240 * 3;
+  ASSERT_EQ(std::system(("ffmpeg -v error -i " + video.string() + " -f rawvideo -pix_fmt rgb24 " +
+                         (dir / "whole.rgb").string())
+                            .c_str()),
+            0);
+  const std::string whole = read_file(dir / "whole.rgb");
+  for (const auto& [name, frame] : shots) {
+    const fs::path raw = dir / (name + ".rgb");
+    ASSERT_EQ(std::system(("ffmpeg -v error -i " + (dir / name).string() +
+                           " -f rawvideo -pix_fmt rgb24 " + raw.string())
+                              .c_str()),
+              0);
+    ASSERT_GE(whole.size(), (static_cast<size_t>(frame) + 1) * picture_bytes);
+    EXPECT_TRUE(read_file(raw) ==
+                whole.substr(static_cast<size_t>(frame) * picture_bytes, picture_bytes))
+        << name << " (frame " << frame << ")";
+  }
+}
+
 }  // namespace
