@@ -477,8 +477,9 @@ void WindowHost::pace_by_wall_clock(int64_t now_ns, pc::MachineInput& input) {
 
 void WindowHost::wait_while_paused(pc::MachineInput& input) {
   step_ = false;
-  while (paused_ && !step_ && !seek_target_ && !stop_requested_) {
+  for (;;) {
     pump_events(input);
+    if (!paused_ || step_ || seek_target_ || stop_requested_) break;
     draw();  // the overlay fades
     clock_.sleep_for(sleep_slice);
   }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -24,9 +25,10 @@ class FakeMachine : public pc::MachineInput {
  public:
   void press_key(uint8_t ascii, uint8_t scan_code) override { keys.emplace_back(ascii, scan_code); }
   void request_stop() override { ++stops; }
-  void give_up(const std::string&, int) override {}
+  void give_up(const std::string& message, int) override { given_up.push_back(message); }
 
   std::vector<std::pair<uint8_t, uint8_t>> keys;
+  std::vector<std::string> given_up;
   int stops = 0;
 };
 
@@ -50,14 +52,23 @@ class FakeClock : public WallClock {
   void sleep_for(duration length) override {
     now_ += length;
     slept_ += length;
+    if (act_ && --act_after_ == 0) std::exchange(act_, nullptr)();
   }
   void pass(duration length) { now_ += length; }
+  // What the user does while the window waits: `act` at the window's
+  // `sleeps`-th sleep from now on.
+  void after_sleeps(int sleeps, std::function<void()> act) {
+    act_after_ = sleeps;
+    act_ = std::move(act);
+  }
   // How long the window slept on it since the last call.
   duration slept() { return std::exchange(slept_, duration::zero()); }
 
  private:
   time_point now_ = time_point(std::chrono::hours(1));
   duration slept_ = duration::zero();
+  int act_after_ = 0;
+  std::function<void()> act_;
 };
 
 std::unique_ptr<WindowHost> open_window(WallClock& clock = WallClock::steady()) {
@@ -643,6 +654,140 @@ TEST(WindowHost, ASoundDeviceThatGoesAwayLeavesASilentShowPacedByTheWallClock) {
   EXPECT_EQ(clock.slept(), milliseconds(30));  // counted from the last pace
   EXPECT_EQ(window->audio_queued_frames(), 0u);
   EXPECT_EQ(machine.stops, 0);
+}
+
+void push_key(SDL_Scancode scancode, SDL_Keycode sym) {
+  SDL_Event event = key_down(scancode, sym);
+  SDL_PushEvent(&event);
+}
+
+TEST(WindowHost, PausedTheMachineWaitsUntilF9AndF4StepsOnePacingPoint) {
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  ::testing::internal::CaptureStderr();
+  FakeClock clock;
+  auto window = open_window(clock);
+  ::testing::internal::GetCapturedStderr();
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  ASSERT_TRUE(window);
+  FakeMachine machine;
+  window->present(pattern(320, 200));
+  window->pace(0, machine);
+  // Pause takes effect at the pacing point where it is seen: the next one
+  // holds the machine.
+  push_key(SDL_SCANCODE_PAUSE, SDLK_PAUSE);
+  window->pace(retrace_ns, machine);
+  EXPECT_TRUE(window->paused());
+  EXPECT_EQ(window->overlay().rfind("paused  ", 0), 0u) << window->overlay();
+  struct Step {
+    const char* name;
+    SDL_Scancode scancode;  // pressed once the window has waited half a second
+    SDL_Keycode sym;
+    bool paused_after;
+  };
+  const Step steps[] = {
+      {"F4 lets one pacing point by", SDL_SCANCODE_F4, SDLK_F4, true},
+      {"F4 again", SDL_SCANCODE_F4, SDLK_F4, true},
+      {"F9 goes on", SDL_SCANCODE_F9, SDLK_F9, false},
+  };
+  int64_t now_ns = retrace_ns;
+  for (const Step& step : steps) {
+    clock.slept();
+    clock.after_sleeps(125, [&step] { push_key(step.scancode, step.sym); });
+    now_ns += retrace_ns;
+    window->pace(now_ns, machine);
+    EXPECT_EQ(window->paused(), step.paused_after) << step.name;
+    EXPECT_EQ(clock.slept(), milliseconds(500)) << step.name;
+  }
+  // Playing again, paced from where it went on.
+  window->pace(now_ns + retrace_ns, machine);
+  EXPECT_EQ(clock.slept(), std::chrono::nanoseconds(retrace_ns));
+  EXPECT_TRUE(machine.keys.empty());
+  EXPECT_TRUE(machine.given_up.empty());
+}
+
+TEST(WindowHost, SeeksEndTheRunForTheFrameAskedForAndKeepTheMenuDigit) {
+  FakeClock clock;
+  auto window = open_window(clock);
+  ASSERT_TRUE(window);
+  int scanned_with = -1;
+  window->set_timeline_source([&](int digit) {
+    scanned_with = digit;
+    return Timeline({{"title", 30}, {"digits", 2134}, {"page1", 2588}});
+  });
+  FakeMachine machine;
+  // Before a digit was typed there are no scenes to go to.
+  push_key(SDL_SCANCODE_F8, SDLK_F8);
+  window->pace(0, machine);
+  EXPECT_EQ(window->take_seek(), std::nullopt);
+  EXPECT_EQ(window->overlay(), "type the port digit first");
+  // The digit reaches the machine, and is kept.
+  SDL_Event digit = key_down(SDL_SCANCODE_2, SDLK_2);
+  SDL_PushEvent(&digit);
+  SDL_Event text = text_input("2");
+  SDL_PushEvent(&text);
+  window->pace(0, machine);
+  EXPECT_EQ(window->menu_digit(), 2);
+  EXPECT_EQ(machine.keys, (std::vector<std::pair<uint8_t, uint8_t>>{{'2', 0x03}}));
+
+  struct Case {
+    const char* name;
+    int64_t shown;  // the frame on the screen
+    SDL_Scancode scancode;
+    SDL_Keycode sym;
+    std::optional<int64_t> target;
+  };
+  const Case cases[] = {
+      {"F8: the next scene", 100, SDL_SCANCODE_F8, SDLK_F8, 2134},
+      {"F7: this scene's start", 2300, SDL_SCANCODE_F7, SDLK_F7, 2134},
+      {"F7 just after it: the one before", 2140, SDL_SCANCODE_F7, SDLK_F7, 30},
+      {"F6: 10 s on", 2300, SDL_SCANCODE_F6, SDLK_F6, 3001},
+      {"F5: 10 s back", 2300, SDL_SCANCODE_F5, SDLK_F5, 1600},
+      {"F5 near the start: power-on", 300, SDL_SCANCODE_F5, SDLK_F5, 0},
+      {"Home: the title", 2300, SDL_SCANCODE_HOME, SDLK_HOME, 30},
+      {"F8 in the last scene: nowhere", 2600, SDL_SCANCODE_F8, SDLK_F8, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    pc::Picture picture = pattern(320, 200);
+    picture.frame_number = c.shown;
+    window->present(picture);
+    machine.given_up.clear();
+    push_key(c.scancode, c.sym);
+    window->pace(frame_start_ns(c.shown), machine);
+    EXPECT_EQ(window->take_seek(), c.target) << c.name;
+    EXPECT_EQ(machine.given_up.size(), c.target ? 1u : 0u) << c.name;
+    EXPECT_EQ(window->take_seek(), std::nullopt) << c.name << ": taken once";
+    window->restart_sound();
+  }
+  EXPECT_EQ(scanned_with, 2);
+  EXPECT_EQ(machine.keys.size(), 1u) << "the keys were the window's";
+
+  // A run writing files has no seeks.
+  window->allow_seeks(false);
+  push_key(SDL_SCANCODE_F6, SDLK_F6);
+  window->pace(0, machine);
+  EXPECT_EQ(window->take_seek(), std::nullopt);
+  EXPECT_EQ(window->overlay(), "no seeking while files are written");
+}
+
+TEST(WindowHost, ThePointerHidesWhileTheShowPlaysAndComesBackWhenMoved) {
+  FakeClock clock;
+  auto window = open_window(clock);
+  ASSERT_TRUE(window);
+  FakeMachine machine;
+  window->pace(0, machine);
+  EXPECT_FALSE(window->pointer_shown());
+  SDL_Event moved;
+  std::memset(&moved, 0, sizeof moved);
+  moved.type = SDL_MOUSEMOTION;
+  SDL_PushEvent(&moved);
+  window->pace(0, machine);
+  EXPECT_TRUE(window->pointer_shown());
+  clock.pass(milliseconds(1400));
+  window->pace(0, machine);
+  EXPECT_TRUE(window->pointer_shown());
+  clock.pass(milliseconds(200));
+  window->pace(0, machine);
+  EXPECT_FALSE(window->pointer_shown());
 }
 
 }  // namespace
