@@ -279,7 +279,24 @@ void WindowHost::show_pending(std::chrono::nanoseconds late) {
   }
   draw();
   ++counters_.frames_presented;
-  if (late > retrace_period) ++counters_.frames_dropped;
+  const WallClock::time_point now = clock_.now();
+  if (seek_since_ && overlay_after_seek_ == false) {
+    // The sought frame is on the screen.
+    counters_.seek_ms.push_back(
+        std::chrono::duration<double, std::milli>(now - *seek_since_).count());
+    seek_since_.reset();
+    seek_shown_at_ = now;
+    underruns_at_seek_ = audio_fifo_.underruns();
+  }
+  const bool after_seek = seek_shown_at_ && now - *seek_shown_at_ < std::chrono::seconds(1);
+  if (seek_shown_at_ && !after_seek) {
+    counters_.underruns_after_seeks += audio_fifo_.underruns() - underruns_at_seek_;
+    seek_shown_at_.reset();
+  }
+  if (late > retrace_period) {
+    ++counters_.frames_dropped;
+    if (after_seek) ++counters_.dropped_after_seeks;
+  }
 }
 
 void WindowHost::upload() {
@@ -397,6 +414,7 @@ bool WindowHost::audio_stalled() const {
 
 void WindowHost::pace(int64_t now_ns, pc::MachineInput& machine) {
   DigitNote input(machine, menu_digit_);
+  start_timeline_scan();
   if (paused_) {
     // Stepping: the frame is shown as it comes, on time.
     show_pending(std::chrono::nanoseconds(0));
@@ -487,8 +505,15 @@ void WindowHost::wait_while_paused(pc::MachineInput& input) {
   ++pacer_epoch_;
 }
 
+void WindowHost::start_timeline_scan() {
+  if (timeline_ || timeline_scan_.valid() || !timeline_source_ || menu_digit_ < 0) return;
+  // A machine of its own: nothing of the PC is shared between threads.
+  timeline_scan_ = std::async(std::launch::async, timeline_source_, menu_digit_);
+}
+
 const Timeline* WindowHost::timeline() {
-  if (!timeline_ && timeline_source_ && menu_digit_ >= 0) timeline_ = timeline_source_(menu_digit_);
+  start_timeline_scan();
+  if (!timeline_ && timeline_scan_.valid()) timeline_ = timeline_scan_.get();
   return timeline_ ? &*timeline_ : nullptr;
 }
 
@@ -565,6 +590,7 @@ void WindowHost::timeline_key(HostKey key, pc::MachineInput& input) {
   // what the old one left queued).
   seek_target_ = target;
   overlay_after_seek_ = true;
+  if (!seek_since_) seek_since_ = clock_.now();
   input.give_up("seek", 0);
 }
 

@@ -29,6 +29,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -149,6 +150,7 @@ class WindowHost : public WindowPresenter {
   // Pause, step and the seeks.
   void timeline_key(HostKey key, pc::MachineInput& input);
   const Timeline* timeline();
+  void start_timeline_scan();
   void wait_while_paused(pc::MachineInput& input);
   void show_overlay(const std::string& text);
   void update_pointer();
@@ -176,6 +178,9 @@ class WindowHost : public WindowPresenter {
 
   // The timeline keys.
   std::function<Timeline(int)> timeline_source_;
+  // The scenes, found on a thread of their own once the menu's digit is
+  // known, so that the first seek need not wait for them.
+  std::future<Timeline> timeline_scan_;
   std::optional<Timeline> timeline_;
   bool seeks_allowed_ = true;
   std::optional<int64_t> seek_target_;
@@ -188,6 +193,10 @@ class WindowHost : public WindowPresenter {
   SDL_Texture* overlay_texture_ = nullptr;
   Size overlay_size_;
   WallClock::time_point overlay_since_{};
+  // A seek under way since its key, and the second after its first picture.
+  std::optional<WallClock::time_point> seek_since_;
+  std::optional<WallClock::time_point> seek_shown_at_;
+  int64_t underruns_at_seek_ = 0;
   // The pointer hides while the show plays and comes back when moved.
   bool pointer_shown_ = true;
   WallClock::time_point pointer_moved_{};

@@ -80,6 +80,16 @@ std::unique_ptr<WindowHost> open_window(WallClock& clock = WallClock::steady()) 
   return window;
 }
 
+// A window without a sound device (its one line on standard error dropped).
+std::unique_ptr<WindowHost> open_silent_window(WallClock& clock) {
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  ::testing::internal::CaptureStderr();
+  auto window = open_window(clock);
+  ::testing::internal::GetCapturedStderr();
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  return window;
+}
+
 // Distinct colours for neighbouring pixels, and none of them black, so that
 // a pixel one place off or a letterbox over the picture shows.
 pc::Picture pattern(int width, int height) {
@@ -439,12 +449,8 @@ TEST(WindowHost, AStopFromASignalReachesTheMachineOnce) {
 }
 
 TEST(WindowHost, PacesVirtualTimeAgainstTheWallClock) {
-  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);  // paced by the wall clock
-  ::testing::internal::CaptureStderr();
   FakeClock clock;
-  auto window = open_window(clock);
-  ::testing::internal::GetCapturedStderr();
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  auto window = open_silent_window(clock);  // paced by the wall clock
   ASSERT_TRUE(window);
   FakeMachine machine;
   constexpr int64_t ms = 1'000'000;
@@ -553,12 +559,8 @@ constexpr int64_t retrace_ns = 14'268'000;
 constexpr size_t retrace_frames = 685;
 
 TEST(WindowHost, CountsPicturesShownWhenDueAndThoseLateOrNeverShown) {
-  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);  // paced by the wall clock
-  ::testing::internal::CaptureStderr();
   FakeClock clock;
-  auto window = open_window(clock);
-  ::testing::internal::GetCapturedStderr();
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  auto window = open_silent_window(clock);  // paced by the wall clock
   ASSERT_TRUE(window);
   FakeMachine machine;
   const pc::Picture picture = pattern(320, 200);
@@ -662,12 +664,8 @@ void push_key(SDL_Scancode scancode, SDL_Keycode sym) {
 }
 
 TEST(WindowHost, PausedTheMachineWaitsUntilF9AndF4StepsOnePacingPoint) {
-  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-  ::testing::internal::CaptureStderr();
   FakeClock clock;
-  auto window = open_window(clock);
-  ::testing::internal::GetCapturedStderr();
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  auto window = open_silent_window(clock);  // paced by the wall clock
   ASSERT_TRUE(window);
   FakeMachine machine;
   window->present(pattern(320, 200));
