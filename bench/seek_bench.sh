@@ -21,16 +21,8 @@ command -v Xvfb >/dev/null && command -v xdotool >/dev/null || {
   exit 1
 }
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-export DISPLAY=":$(head -n1 "$work/display")"
-unset SDL_VIDEODRIVER
+source bench/private_xvfb.sh
+start_private_xvfb "$work"
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sound.raw"
 
 "$intro" --port 2 --seconds 600 --report "$work/report.json" 2>"$work/stderr" &
@@ -42,9 +34,10 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 sleep 1
-# 20 seeks over the first pass, each followed by a second and a half of
-# playing: every scene's start forwards and back, 10 s on and back, the title.
-keys=(F8 F8 F8 F8 F8 F8 F7 F7 F7 F6 F6 F5 F5 Home F6 F6 F6 F8 F7 Home)
+# 20 seeks within the first pass (the title to the end of page3, 111 s),
+# each followed by a second and a half of playing: every scene's start in
+# turn, back to the title, then 10 s on at a time to the pass's end and back.
+keys=(F8 F8 F8 F8 F8 F8 F7 Home F6 F6 F6 F6 F6 F6 F6 F6 F5 F5 F5 F5)
 for key in "${keys[@]}"; do
   xdotool key --window "$window" "$key"
   sleep 1.5

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "host/catch_up_sound.h"
 #include "host/drive_folder.h"
 #include "host/frame_writer.h"
 #include "host/headless_host.h"
@@ -240,9 +241,12 @@ int run_intro(const Options& options, const char* argv0) {
   // runs unseen to the frame asked for, with the menu's digit kept.
   std::unique_ptr<Pipeline> pipeline;
   std::unique_ptr<pc::Machine> machine;
+  // The sound of the unseen stretch, converted alongside the machine.
+  std::optional<CatchUpSound> catch_up;
   pc::RunResult result;
   for (int64_t run_first_frame = first_frame;;) {
     machine.reset();
+    catch_up.reset();
     const int64_t run_start_ns = frame_start_ns(run_first_frame);
     if (!pipeline) {
       pipeline = std::make_unique<Pipeline>(*presenter);
@@ -260,7 +264,7 @@ int run_intro(const Options& options, const char* argv0) {
     pipeline->add_picture_sink(screenshot_output, Pipeline::From::power_on);
     pipeline->add_picture_sink(frame_output);
     if (video_pictures) pipeline->add_picture_sink(*video_pictures);
-    if (audio) pipeline->add_audio_sink(*audio);
+    if (audio) pipeline->add_audio_sink(catch_up.emplace(*audio, run_start_ns));
     signal_pipeline = pipeline.get();
 
     machine = std::make_unique<pc::Machine>(config, *pipeline, drive,
@@ -274,6 +278,7 @@ int run_intro(const Options& options, const char* argv0) {
     }
     auto program = std::make_unique<intro::Intro>();
     result = machine->run(run_program, program.get());
+    if (catch_up) catch_up->finish();
     const std::optional<int64_t> seek = window ? window->take_seek() : std::nullopt;
     if (!seek) break;
     run_first_frame = *seek;
