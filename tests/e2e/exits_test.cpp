@@ -380,7 +380,7 @@ TEST_F(ExitTest, TwoRunsWritingOneWavLeaveOneRunsWholeFile) {
   const std::string wav = (dir / "both.wav").string();
   const std::string run = std::string(INTRO_EXECUTABLE) + " --headless --port 2 --wav " + wav;
   const e2e::Outcome outcome =
-      e2e::run_shell(run + " --seconds 2 > /dev/null & " + run + " --seconds 4 > /dev/null & wait");
+      e2e::run_shell(run + " --seconds 20 > /dev/null & " + run + " --seconds 40 > /dev/null & wait");
   EXPECT_TRUE(own_lines(outcome.output).empty()) << outcome.output;
   const std::string bytes = read_file(wav);
   ASSERT_GT(bytes.size(), 44u);
