@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "host/audio_converter.h"
 #include "host/drive_folder.h"
@@ -124,8 +125,9 @@ int run_intro(const Options& options, const char* argv0) {
   if (!check_files(options, error)) return usage_fault(error);
 
   double last_key_seconds = options.seconds.value_or(0);
-  for (const KeyPress& key : options.keys)
+  for (const KeyPress& key : options.keys) {
     last_key_seconds = std::max(last_key_seconds, key.seconds);
+  }
 
   // A write that fails (a full disk, a pipe's reader gone) ends the show as a
   // stop signal does; the output's commit then says what went wrong.
@@ -170,8 +172,10 @@ int run_intro(const Options& options, const char* argv0) {
     headless->set_video(video.get());
     if (wav.is_open() || video) headless->set_audio(&audio);
     // An output written to standard output has it to itself.
-    for (const std::string* path : {&options.wav_path, &options.trace_path, &options.report_path}) {
-      if (names_standard_output(*path)) headless->set_console_mirror(false);
+    std::vector<std::string> paths = {options.wav_path, options.trace_path, options.report_path};
+    for (const Screenshot& shot : options.screenshots) paths.push_back(shot.path);
+    for (const std::string& path : paths) {
+      if (names_standard_output(path)) headless->set_console_mirror(false);
     }
     link = headless.get();
     signal_headless = headless.get();
@@ -190,6 +194,8 @@ int run_intro(const Options& options, const char* argv0) {
 
   // Made last, so that a run refused above leaves no folder behind.
   if (!options.frames_dir.empty() && !create_frames_folder(options.frames_dir, error)) {
+    signal_headless = nullptr;
+    signal_window = nullptr;
     return usage_fault(error);
   }
 

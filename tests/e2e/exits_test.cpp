@@ -235,17 +235,32 @@ INSTANTIATE_TEST_SUITE_P(DefaultActions, KillingSignalTest,
                          [](const auto& info) { return signal_name(info.param); });
 
 // A second Ctrl-C while the first one's shut-down is still writing a video
-// (a large one takes a while to flush) ends the process at once.
+// ends the process at once. The video goes to a FIFO that this test stops
+// reading at the first Ctrl-C, so that the final flush is held there.
 TEST_F(ExitTest, ASecondCtrlCEndsAtOnceAndLeavesNothing) {
+  const fs::path fifo = dir / "video.mkv";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  fcntl(reader, F_SETPIPE_SZ, 4096);
   const pid_t pid = start({"--headless", "--port", "2", "--seconds", "100000", "--video",
-                           (dir / "v.mp4").string(), "--video-size", "4096x3072", "--wav",
-                           (dir / "w.wav").string()});
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+                           fifo.string(), "--wav", (dir / "w.wav").string()});
+  char buffer[1 << 16];
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
+       std::chrono::steady_clock::now() < until;) {
+    if (read(reader, buffer, sizeof buffer) <= 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
   kill(pid, SIGINT);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  int status = 0;
+  EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the flush was to wait on the FIFO";
   kill(pid, SIGINT);
-  EXPECT_EQ(wait_at_most(pid, std::chrono::seconds(30)), 128 + SIGINT) << output();
-  EXPECT_EQ(entries(), std::vector<std::string>{"output.txt"});
+  EXPECT_EQ(wait_at_most(pid, std::chrono::seconds(10)), 128 + SIGINT) << output();
+  close(reader);
+  EXPECT_EQ(entries(), (std::vector<std::string>{"output.txt", "video.mkv"}));
+  EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
 TEST_F(ExitTest, AFramesFolderThatVanishesEndsTheRunWithAMessage) {
@@ -379,8 +394,8 @@ TEST_F(ExitTest, TargetsThatAreNotFilesAreWrittenInPlace) {
 TEST_F(ExitTest, TwoRunsWritingOneWavLeaveOneRunsWholeFile) {
   const std::string wav = (dir / "both.wav").string();
   const std::string run = std::string(INTRO_EXECUTABLE) + " --headless --port 2 --wav " + wav;
-  const e2e::Outcome outcome =
-      e2e::run_shell(run + " --seconds 20 > /dev/null & " + run + " --seconds 40 > /dev/null & wait");
+  const e2e::Outcome outcome = e2e::run_shell(run + " --seconds 20 > /dev/null & " + run +
+                                              " --seconds 40 > /dev/null & wait");
   EXPECT_TRUE(own_lines(outcome.output).empty()) << outcome.output;
   const std::string bytes = read_file(wav);
   ASSERT_GT(bytes.size(), 44u);
