@@ -39,8 +39,7 @@ std::filesystem::path executable_folder() {
   return std::filesystem::current_path(fault);
 }
 
-std::filesystem::path plugin_file(std::string_view name) {
-  const auto folder = executable_folder();
+std::filesystem::path plugin_file(const std::filesystem::path& folder, std::string_view name) {
   const auto beside = folder / name;
   std::error_code fault;
   if (std::filesystem::exists(beside, fault)) return beside;
@@ -48,12 +47,19 @@ std::filesystem::path plugin_file(std::string_view name) {
   return std::filesystem::exists(installed, fault) ? installed : beside;
 }
 
-std::filesystem::path default_drive_folder() {
-  const auto folder = executable_folder();
+std::filesystem::path plugin_file(std::string_view name) {
+  return plugin_file(executable_folder(), name);
+}
+
+std::filesystem::path default_drive_folder(const std::filesystem::path& folder) {
   if (holds_module(folder)) return folder;
   const auto installed = (folder / INTRO_DATA_DIR_FROM_BIN).lexically_normal();
   std::error_code fault;
   return std::filesystem::is_directory(installed, fault) ? installed : folder;
+}
+
+std::filesystem::path default_drive_folder() {
+  return default_drive_folder(executable_folder());
 }
 
 }  // namespace host
