@@ -41,11 +41,13 @@ grep -q '^\.TH BIRTHDAY-INTRO "1"' "$man_page" || fail "the man page has no titl
 grep -q "birthday-intro $version" "$man_page" || fail "the man page does not name the release"
 grep -qF -- '\-\-video\-size' "$man_page" || fail "the man page lacks the options"
 
-# From an empty folder, so that nothing is found by accident.
+# From an empty folder, so that nothing is found by accident; a small video,
+# to keep the encoder's threads from crowding other tests.
 mkdir -p "$work/elsewhere"
 cd "$work/elsewhere"
 if ! SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60 "$program" --headless --port 2 \
-    --seconds 3 --video "$work/show.mp4" --wav "$work/show.wav" > "$work/stdout.txt"; then
+    --seconds 3 --video "$work/show.mp4" --video-size 320x240 --wav "$work/show.wav" \
+    > "$work/stdout.txt"; then
   fail "the installed program's run failed"
 fi
 grep -q '^Select GUS-port' "$work/stdout.txt" || fail "the run did not print the port menu"
