@@ -43,8 +43,8 @@ bool parse_video_size(std::string_view text, Size& size) {
 
 }  // namespace
 
-std::string usage_text() {
-  return R"(usage: intro [options]
+std::string usage_text(std::string_view program) {
+  return "Usage: " + std::string(program) + R"( [options]
 Runs the birthday intro on a stand-in PC: in a window with sound, or headless.
 
   --headless            no window and no audio device, as fast as possible (needs --seconds)
@@ -53,8 +53,8 @@ Runs the birthday intro on a stand-in PC: in a window with sound, or headless.
   --seconds T           press a key at virtual time T to end the show
   --gus-port HEX        the port the emulated sound card sits at (default 220)
   --no-gus              no sound card
-  --drive DIR           the folder DOS sees as its current directory
-                        (default: the folder of this executable)
+  --drive DIR           the folder DOS sees as its current directory (default: this
+                        executable's folder; installed, ../share/birthday-intro)
   --module FILE         a file the program sees as quibbart.mod
   --cpu-speed X         the machine's speed as a factor of a 386DX-40 (default 1)
   --screenshot N:FILE   frame N (retraces since power-on, from 0) as a PNG; may repeat

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/video_settings.h"
@@ -46,6 +47,7 @@ struct Options {
 // naming the fault.
 std::optional<Options> parse_options(int argc, const char* const* argv, std::string& error);
 
-std::string usage_text();
+// The help text, with the name the program was started as.
+std::string usage_text(std::string_view program = "intro");
 
 }  // namespace host
