@@ -12,6 +12,11 @@
 
 namespace host {
 
+// The longest virtual time an option takes (`--key-at`, `--seconds`):
+// about eleven and a half days, far inside what the machine's nanosecond
+// clock and the host's counts hold.
+constexpr double longest_time_seconds = 1e6;
+
 struct KeyPress {
   double seconds;
   uint8_t ascii;

@@ -82,9 +82,12 @@ bool check_files(const Options& options, std::string& error) {
     error = "--drive " + options.drive + ": no such folder";
     return false;
   }
-  if (!options.module.empty() && !std::filesystem::is_regular_file(options.module, fault)) {
-    error = "--module " + options.module + ": no such file";
-    return false;
+  if (!options.module.empty()) {
+    const std::string module_fault = host_file_fault(options.module);
+    if (!module_fault.empty()) {
+      error = "--module " + options.module + ": " + module_fault;
+      return false;
+    }
   }
   if (!options.frames_dir.empty() && !std::filesystem::is_directory(options.frames_dir, fault)) {
     std::filesystem::create_directory(options.frames_dir, fault);
@@ -213,8 +216,9 @@ int run_intro(const Options& options, const char* /*argv0*/) {
     status = exit_output_failed;
   }
   if (!frames.missed().empty()) {
-    std::fprintf(stderr, "intro: the run ended before these screenshots: %s\n",
+    std::fprintf(stderr, "intro: the run ended before these frames, so no screenshot of them: %s\n",
                  frames.missed().c_str());
+    status = exit_output_failed;
   }
   if (wav.is_open() && !wav.commit(error)) {
     std::fprintf(stderr, "intro: %s\n", error.c_str());
