@@ -76,15 +76,28 @@ int open_anonymous(const std::string& folder) {
   return open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
 }
 
+// The process's file creation mask, read without changing it (umask() would
+// leave it open to other threads for a moment).
+mode_t creation_mask() {
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  unsigned mask = 022;
+  if (status) {
+    char line[128];
+    while (std::fgets(line, sizeof line, status)) {
+      if (std::sscanf(line, "Umask: %o", &mask) == 1) break;
+    }
+    std::fclose(status);
+  }
+  return static_cast<mode_t>(mask);
+}
+
 // A hidden name of the program's own in `folder`, created exclusively, with
 // the permissions an ordinary new file gets; -1 with errno set on failure.
 int open_hidden(const std::string& folder, std::string& hidden) {
   std::string name = folder + "/.intro-XXXXXX";
   const int fd = mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) return -1;
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
+  fchmod(fd, 0666 & ~creation_mask());
   hidden = name;
   return fd;
 }

@@ -307,7 +307,10 @@ TEST_F(ExitTest, AWriteThatFailsEndsTheShowWithOneLineAndStatus1) {
        "standard output"},
       {"a trace past the size limit", "ulimit -f 64; " + intro + " --trace {d}/t.jsonl", "t.jsonl"},
       {"a WAV past the size limit", "ulimit -f 64; " + intro + " --wav {d}/w.wav", "w.wav"},
+      // Through a link of the test's own, which a replacing commit would take.
+      {"a full device", intro + " --trace {d}/full.jsonl", "full.jsonl: No space left"},
   };
+  fs::create_symlink("/dev/full", dir / "full.jsonl");
   for (const Case& c : cases) {
     const e2e::Outcome outcome = e2e::run_shell(in_dir(c.command));
     const int status =
@@ -323,6 +326,7 @@ TEST_F(ExitTest, AWriteThatFailsEndsTheShowWithOneLineAndStatus1) {
     fs::remove(dir / "report.json");
     fs::remove(dir / "status");
   }
+  EXPECT_TRUE(fs::is_symlink(dir / "full.jsonl"));
 }
 
 // With a standard descriptor closed, the first file opened would take its

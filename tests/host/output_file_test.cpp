@@ -53,6 +53,12 @@ TEST_P(StagedOutputTest, NothingShowsBeforeTheCommitAndNothingIsLeftWhenGivenUp)
   }
   EXPECT_EQ(folder.entries(), std::vector<std::string>{"out.txt"});
   EXPECT_EQ(contents(path), "first");
+  // The permissions of any new file.
+  const mode_t mask = umask(0);
+  umask(mask);
+  struct stat made;
+  ASSERT_EQ(stat(path.c_str(), &made), 0);
+  EXPECT_EQ(made.st_mode & 0777, 0666 & ~mask);
   {
     OutputFile file;
     ASSERT_TRUE(file.open(path, error, GetParam())) << error;
