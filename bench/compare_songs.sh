@@ -8,6 +8,12 @@
 # tools/songcompare), then the means. A song where we agree less than xmp
 # does, by more than 0.05 in either measure, is marked with "<".
 #
+# The middle columns compare the intro and openmpt123 playing a copy of the
+# song whose tempos are multiples of 5 (tools/songcompare/whole_ticks): the
+# intro plays a tempo T at floor(2T / 5) ticks a second, the others at
+# 2T / 5, and the copy shows what differs besides that rounding. The copies
+# are written to the scratch folder only.
+#
 #   bash bench/compare_songs.sh [--build DIR] [--seconds T] [--jobs N] [--keep DIR] [SONG.mod...]
 #
 # Without songs it plays every real song of the shared corpus (class "song"
@@ -32,18 +38,22 @@ done
 
 intro=$build/intro
 compare=$build/tools/songcompare/song_compare
+whole_ticks=$build/tools/songcompare/whole_ticks
 for tool in openmpt123 xmp; do
   if ! command -v $tool >/dev/null; then
     echo "compare songs: skipped (needs $tool; scripts/install-deps.sh installs it)"
     exit 0
   fi
 done
-if [[ ! -x $intro || ! -x $compare ]]; then
-  echo "compare_songs: build $intro and $compare first" >&2
-  exit 2
-fi
+for tool in "$intro" "$compare" "$whole_ticks"; do
+  if [[ ! -x $tool ]]; then
+    echo "compare_songs: build $tool first" >&2
+    exit 2
+  fi
+done
 intro=$(realpath "$intro")
 compare=$(realpath "$compare")
+whole_ticks=$(realpath "$whole_ticks")
 
 if [[ ${#songs[@]} -eq 0 ]]; then
   corpus=""
@@ -66,19 +76,29 @@ mkdir -p "$work"
 # The intro's music starts after the port menu and the module's upload: it
 # renders longer so that its music covers the others' whole length.
 intro_seconds=$((seconds + 20))
+render_ours() {
+  "$intro" --headless --port 2 --module "$1" --seconds "$intro_seconds" --wav "$2" \
+    >/dev/null 2>&1 || true
+}
+render_openmpt() {
+  openmpt123 --batch --output "$2" --samplerate 48000 --channels 2 --no-float --filter 2 \
+    --repeat -1 --end-time "$seconds" --force --quiet "$1" >/dev/null 2>&1 || true
+}
 render_one() {
   local song=$1 out=$2
   mkdir -p "$out"
-  "$intro" --headless --port 2 --module "$song" --seconds "$intro_seconds" \
-    --wav "$out/ours.wav" >/dev/null 2>&1 || true
-  openmpt123 --batch --output "$out/openmpt.wav" --samplerate 48000 --channels 2 --no-float \
-    --filter 2 --repeat -1 --end-time "$seconds" --force --quiet "$song" >/dev/null 2>&1 || true
+  render_ours "$song" "$out/ours.wav"
+  render_openmpt "$song" "$out/openmpt.wav"
   xmp --quiet --output-file "$out/xmp.wav" --frequency 48000 --interpolation linear --loop \
     --time "$seconds" "$song" >/dev/null 2>&1 || true
-  (cd "$out" && "$compare" openmpt.wav ours.wav xmp.wav > agreement.txt 2>&1 || true)
+  "$whole_ticks" "$song" "$out/whole_ticks.mod" >/dev/null 2>&1 || true
+  render_ours "$out/whole_ticks.mod" "$out/ours_whole_ticks.wav"
+  render_openmpt "$out/whole_ticks.mod" "$out/openmpt_whole_ticks.wav"
+  (cd "$out" && "$compare" openmpt.wav ours.wav xmp.wav > agreement.txt 2>&1
+    "$compare" openmpt_whole_ticks.wav ours_whole_ticks.wav >> agreement.txt 2>&1) || true
 }
-export -f render_one
-export intro compare intro_seconds seconds
+export -f render_ours render_openmpt render_one
+export intro compare whole_ticks intro_seconds seconds
 
 index=0
 for song in "${songs[@]}"; do
@@ -87,7 +107,8 @@ for song in "${songs[@]}"; do
 done | xargs -0 -n 2 -P "$jobs" bash -c 'render_one "$0" "$1"'
 
 printf 'agreement with openmpt123 over %s s of each song (5 s windows)\n' "$seconds"
-printf '%-36s %8s %8s %8s %8s\n' song "ours on" "chroma" "xmp on" "chroma"
+printf '%-36s %15s %15s %15s\n' "" "ours" "ours, whole" "xmp"
+printf '%-36s %7s %7s %7s %7s %7s %7s\n' song onset chroma onset chroma onset chroma
 index=0
 for song in "${songs[@]}"; do
   index=$((index + 1))
@@ -99,19 +120,22 @@ done | awk -F'\t' '
     return ""
   }
   {
-    song = $1; ours = ""; theirs = ""
+    song = $1; ours = ""; whole = ""; theirs = ""
     while ((getline line < $2) > 0) {
       if (line ~ /^ours.wav\t/) ours = line
+      if (line ~ /^ours_whole_ticks.wav\t/) whole = line
       if (line ~ /^xmp.wav\t/) theirs = line
     }
     close($2)
-    if (ours == "" || theirs == "") { printf "%-36s   (a render failed)\n", song; next }
+    if (ours == "" || whole == "" || theirs == "") { printf "%-36s   (a render failed)\n", song; next }
     oo = field(ours, "onset"); oc = field(ours, "chroma")
+    wo = field(whole, "onset"); wc = field(whole, "chroma")
     xo = field(theirs, "onset"); xc = field(theirs, "chroma")
     mark = (oo < xo - 0.05 || oc < xc - 0.05) ? "  <" : ""
-    printf "%-36s %8.3f %8.3f %8.3f %8.3f%s\n", song, oo, oc, xo, xc, mark
-    n += 1; so += oo; sc += oc; sxo += xo; sxc += xc
+    printf "%-36s %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f%s\n", song, oo, oc, wo, wc, xo, xc, mark
+    n += 1; so += oo; sc += oc; swo += wo; swc += wc; sxo += xo; sxc += xc
   }
   END {
-    if (n) printf "%-36s %8.3f %8.3f %8.3f %8.3f\n", "mean of " n " songs", so / n, sc / n, sxo / n, sxc / n
+    if (n) printf "%-36s %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f\n", "mean of " n " songs", \
+      so / n, sc / n, swo / n, swc / n, sxo / n, sxc / n
   }'

@@ -324,4 +324,17 @@ Agreement compare(const Audio& reference, const Audio& candidate, const Options&
   return result;
 }
 
+std::vector<double> loudness(const Audio& audio, double start_seconds, double seconds,
+                             const Options& options) {
+  const Energy energy(audio.samples);
+  const int64_t step = samples_of(options.step_seconds, audio.rate_hz);
+  const int64_t begin = samples_of(start_seconds, audio.rate_hz);
+  const int frames = static_cast<int>(samples_of(seconds, audio.rate_hz) / step);
+  std::vector<double> levels(static_cast<size_t>(std::max(frames, 0)));
+  for (int k = 0; k < frames; ++k) {
+    levels[static_cast<size_t>(k)] = energy.loudness_db(begin + k * step, step);
+  }
+  return levels;
+}
+
 }  // namespace song_compare

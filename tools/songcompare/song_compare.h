@@ -54,4 +54,9 @@ struct Agreement {
 // reference as long as the candidate has sound to match them.
 Agreement compare(const Audio& reference, const Audio& candidate, const Options& options = {});
 
+// The loudness in dB of full scale, frame by frame (frames of
+// `options.step_seconds`), over `seconds` from `start_seconds` on.
+std::vector<double> loudness(const Audio& audio, double start_seconds, double seconds,
+                             const Options& options = {});
+
 }  // namespace song_compare
