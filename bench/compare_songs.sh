@@ -69,6 +69,13 @@ if [[ ${#songs[@]} -eq 0 ]]; then
     $10 ~ /^ *song/ { name = $2; gsub(/[ `]/, "", name); print dir "/" name }' "$corpus/MANIFEST.md")
 fi
 
+for song in "${songs[@]}"; do
+  if [[ ! -f $song ]]; then
+    echo "compare_songs: $song: no such file" >&2
+    exit 2
+  fi
+done
+
 work=${keep:-$(mktemp -d)}
 mkdir -p "$work"
 [[ -n $keep ]] || trap 'rm -rf "$work"' EXIT

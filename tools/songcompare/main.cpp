@@ -50,8 +50,8 @@ void print_levels(const song_compare::Audio& reference, const song_compare::Audi
   const std::vector<double> theirs =
       song_compare::loudness(candidate, start + offset, seconds, options);
   for (size_t k = 0; k < ours.size() && k < theirs.size(); ++k) {
-    std::printf("  %8.2f s  %7.1f dB  %7.1f dB\n", start + k * options.step_seconds, ours[k],
-                theirs[k]);
+    std::printf("  %8.2f s  %7.1f dB  %7.1f dB\n",
+                start + static_cast<double>(k) * options.step_seconds, ours[k], theirs[k]);
   }
 }
 

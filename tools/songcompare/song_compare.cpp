@@ -285,17 +285,32 @@ Agreement compare(const Audio& reference, const Audio& candidate, const Options&
     const std::vector<double> wanted = onsets(reference_energy, start, step, frames);
     const int64_t reach =
         samples_of(first ? options.first_search_seconds : options.search_seconds, rate);
-    int64_t best_offset = offset;
+    // The correlation at every lag within reach; the window goes with the
+    // peak nearest to the previous offset among those close to the best,
+    // so that a rhythm repeating within the reach does not pull it a bar
+    // away.
+    std::vector<double> agreements;
     double best = -2.0;
     for (int64_t lag = offset - reach; lag <= offset + reach; lag += grid) {
-      const double agreement =
-          correlation(wanted, onsets(candidate_energy, start + lag, step, frames));
-      if (agreement > best ||
-          (agreement == best && std::llabs(lag - offset) < std::llabs(best_offset - offset))) {
-        best = agreement;
+      agreements.push_back(
+          correlation(wanted, onsets(candidate_energy, start + lag, step, frames)));
+      best = std::max(best, agreements.back());
+    }
+    int64_t best_offset = offset;
+    double chosen = -2.0;
+    const size_t lags = agreements.size();
+    for (size_t i = 0; i < lags; ++i) {
+      const double a = agreements[i];
+      const bool peak =
+          (i == 0 || a >= agreements[i - 1]) && (i + 1 == lags || a >= agreements[i + 1]);
+      if (!peak || a < best - options.peak_tolerance) continue;
+      const int64_t lag = offset - reach + static_cast<int64_t>(i) * grid;
+      if (chosen < -1.0 || std::llabs(lag - offset) < std::llabs(best_offset - offset)) {
+        chosen = a;
         best_offset = lag;
       }
     }
+    best = chosen;
     offset = best_offset;
     first = false;
 

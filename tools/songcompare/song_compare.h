@@ -29,8 +29,9 @@ struct Options {
   double first_search_seconds = 1.0;  // around the start, once leading silence is cut
   double step_seconds = 0.020;        // loudness frames
   double align_grid_seconds = 0.001;
-  double silence_db = -60.0;   // quieter frames are silence
-  double high_pass_hz = 10.0;  // takes out DC that nobody hears
+  double peak_tolerance = 0.05;  // a nearer alignment this much worse than the best one wins
+  double silence_db = -60.0;     // quieter frames are silence
+  double high_pass_hz = 10.0;    // takes out DC that nobody hears
 };
 
 // The signal as both measures read it: DC and subsonics removed by a
