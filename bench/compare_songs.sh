@@ -57,7 +57,8 @@ whole_ticks=$(realpath "$whole_ticks")
 
 if [[ ${#songs[@]} -eq 0 ]]; then
   corpus=""
-  for folder in ../shared/corpus/mods ../../shared/corpus/mods; do
+  root=$(dirname "$0")/..
+  for folder in "$root/../shared/corpus/mods" "$root/../../shared/corpus/mods"; do
     if [[ -f $folder/MANIFEST.md ]]; then corpus=$folder; break; fi
   done
   if [[ -z $corpus ]]; then
