@@ -310,7 +310,6 @@ Agreement compare(const Audio& reference, const Audio& candidate, const Options&
         best_offset = lag;
       }
     }
-    best = chosen;
     offset = best_offset;
     first = false;
 
@@ -326,7 +325,7 @@ Agreement compare(const Audio& reference, const Audio& candidate, const Options&
     WindowAgreement w;
     w.start_seconds = static_cast<double>(start) / rate;
     w.offset_seconds = static_cast<double>(offset) / rate;
-    w.onset = best;
+    w.onset = chosen;
     w.chroma = sounding ? cosines / sounding : 1.0;
     onset_sum += w.onset;
     chroma_sum += w.chroma;
