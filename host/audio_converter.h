@@ -32,6 +32,8 @@ class AudioConverter : public SoundStream {
  public:
   static constexpr int rate_hz = stream_rate_hz;
   static constexpr int channels = stream_channels;
+  // The most frames of silence handed to a sink at once.
+  static constexpr int silence_block_frames = rate_hz / 10;
 
   AudioConverter();
   ~AudioConverter();

@@ -16,7 +16,7 @@ HeadlessHost::HeadlessHost(double start_seconds, double end_seconds, bool show_p
       progress_(show_progress && end_seconds - start_seconds > progress_threshold_seconds) {}
 
 void HeadlessHost::console_output(std::string_view bytes) {
-  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+  if (console_mirror_) std::fwrite(bytes.data(), 1, bytes.size(), stdout);
 }
 
 void HeadlessHost::pace(int64_t now_ns, pc::MachineInput&) {

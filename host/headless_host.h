@@ -17,6 +17,8 @@ class HeadlessHost : public Presenter {
 
   void console_output(std::string_view bytes) override;
   void pace(int64_t now_ns, pc::MachineInput& input) override;
+  // Whether the DOS console goes to standard output (not when an output does).
+  void set_console_mirror(bool on) { console_mirror_ = on; }
   void finish();
 
  private:
@@ -25,6 +27,7 @@ class HeadlessHost : public Presenter {
   double start_seconds_;
   double end_seconds_;
   bool progress_;
+  bool console_mirror_ = true;
   bool progress_shown_ = false;
   bool timing_ = false;  // the run's stretch has begun
   std::chrono::steady_clock::time_point started_;

@@ -2,14 +2,13 @@
 
 #include <dlfcn.h>
 
-#include <filesystem>
+#include "host/install_layout.h"
 
 namespace host {
 
 void* plugin_entry(const char* library, const char* symbol, const char* what, std::string& error) {
-  std::error_code fault;
-  const auto self = std::filesystem::read_symlink("/proc/self/exe", fault);
-  const std::string path = (self.parent_path() / library).string();
+  // Beside the program, or in the folder it was installed with.
+  const std::string path = plugin_file(library).string();
   // A library already loaded is found again, not loaded twice.
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {

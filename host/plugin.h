@@ -7,9 +7,9 @@
 
 namespace host {
 
-// The address of `symbol` in the plugin `library` next to the program,
-// loaded once and kept; null with a one-line `error` for `what` (the
-// feature that needs it).
+// The address of `symbol` in the plugin `library` next to the program (or
+// installed with it: host/install_layout.h), loaded once and kept; null with a one-line `error` for
+// `what` (the feature that needs it).
 void* plugin_entry(const char* library, const char* symbol, const char* what, std::string& error);
 
 // `linked` when the entry is linked into the program (a test's, a tool's:

@@ -7,12 +7,15 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "host/catch_up_sound.h"
 #include "host/drive_folder.h"
 #include "host/frame_writer.h"
 #include "host/headless_host.h"
+#include "host/install_layout.h"
 #include "host/output_file.h"
+#include "host/output_paths.h"
 #include "host/pipeline.h"
 #include "host/report.h"
 #include "host/sound_stream.h"
@@ -37,6 +40,9 @@ constexpr double end_grace_seconds = 10.0;
 
 std::atomic<Pipeline*> signal_pipeline{nullptr};
 std::atomic<WindowPresenter*> signal_window{nullptr};
+// A stop asked for before a host was there to take it.
+std::atomic<bool> stop_requested{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
 int64_t to_ns(double seconds) {
   return static_cast<int64_t>(seconds * 1e9 + 0.5);
@@ -89,13 +95,6 @@ int usage_fault(const std::string& message) {
   return exit_usage;
 }
 
-std::filesystem::path executable_folder(const char* argv0) {
-  std::error_code fault;
-  const auto self = std::filesystem::read_symlink("/proc/self/exe", fault);
-  if (!fault) return self.parent_path();
-  return std::filesystem::absolute(argv0).parent_path();
-}
-
 // Checks every input and output before the run starts, so that a fault is
 // reported at once and no output is begun.
 bool check_files(const Options& options, std::string& error) {
@@ -104,37 +103,41 @@ bool check_files(const Options& options, std::string& error) {
     error = "--drive " + options.drive + ": no such folder";
     return false;
   }
-  if (!options.module.empty() && !std::filesystem::is_regular_file(options.module, fault)) {
-    error = "--module " + options.module + ": no such file";
-    return false;
-  }
-  if (!options.frames_dir.empty() && !std::filesystem::is_directory(options.frames_dir, fault)) {
-    std::filesystem::create_directory(options.frames_dir, fault);
-    if (fault) {
-      error = "--frames " + options.frames_dir + ": cannot create the folder: " + fault.message();
+  if (!options.module.empty()) {
+    const std::string module_fault = host_file_fault(options.module);
+    if (!module_fault.empty()) {
+      error = "--module " + options.module + ": " + module_fault;
       return false;
     }
   }
-  for (const Screenshot& shot : options.screenshots) {
-    if (!can_write_file(shot.path, error)) return false;
-  }
-  if (!options.report_path.empty() && !can_write_file(options.report_path, error)) return false;
-  if (!options.video_path.empty() && !can_write_file(options.video_path, error)) return false;
-  return true;
+  return check_output_paths(options, error);
+}
+
+// Whether the WAV of this run may pass what a plain RIFF header can describe:
+// a window runs as long as it is left open; a headless run ends at the latest
+// when it is given up, `end_grace_seconds` after its last key.
+bool sound_may_pass_riff_limit(const Options& options, double last_key_seconds) {
+  if (!options.headless) return true;
+  constexpr double margin_seconds = 60;
+  const double most_seconds = last_key_seconds + end_grace_seconds + margin_seconds;
+  const double limit_seconds = static_cast<double>(riff_data_limit(WavLayout::plain)) /
+                               (stream_rate_hz * stream_channels * 2);
+  return most_seconds > limit_seconds;
 }
 
 }  // namespace
 
 void request_stop_from_signal() {
+  stop_requested = true;
   if (Pipeline* pipeline = signal_pipeline.load()) pipeline->request_stop_from_signal();
   if (WindowPresenter* window = signal_window.load()) window->request_stop_from_signal();
 }
 
-int run_intro(const Options& options, const char* argv0) {
+int run_intro(const Options& options, const char* /*argv0*/) {
   std::string error;
   if (!check_files(options, error)) return usage_fault(error);
 
-  DriveFolder drive(options.drive.empty() ? executable_folder(argv0)
+  DriveFolder drive(options.drive.empty() ? default_drive_folder()
                                           : std::filesystem::path(options.drive));
   if (!options.module.empty()) {
     drive.map(pc::dos_file_name(intro::module_file_name), options.module);
@@ -171,14 +174,23 @@ int run_intro(const Options& options, const char* argv0) {
   }
   const int64_t start_ns = frame_start_ns(first_frame);
 
+  // A write that fails (a full disk, a pipe's reader gone) ends the show as a
+  // stop signal does; the output's commit then says what went wrong.
   OutputFile trace_file;
   if (!options.trace_path.empty() && !trace_file.open(options.trace_path, error)) {
     return usage_fault(error);
   }
+  trace_file.set_on_failure(request_stop_from_signal);
   TraceWriter trace_writer(trace_file);
   TraceFrom trace_from(trace_writer, first_frame);
   WavWriter wav;
-  if (!options.wav_path.empty() && !wav.open(options.wav_path, error)) return usage_fault(error);
+  const WavLayout wav_layout = sound_may_pass_riff_limit(options, last_key_seconds)
+                                   ? WavLayout::rf64_ready
+                                   : WavLayout::plain;
+  if (!options.wav_path.empty() && !wav.open(options.wav_path, error, wav_layout)) {
+    return usage_fault(error);
+  }
+  wav.set_on_failure(request_stop_from_signal);
   std::unique_ptr<VideoOutput> video;
   if (!options.video_path.empty()) {
     video = open_video(options.video_path, options.video, error, first_frame);
@@ -211,6 +223,12 @@ int run_intro(const Options& options, const char* argv0) {
   if (options.headless) {
     headless = std::make_unique<HeadlessHost>(static_cast<double>(start_ns) / 1e9, *options.seconds,
                                               isatty(STDERR_FILENO));
+    // An output written to standard output has it to itself.
+    std::vector<std::string> paths = {options.wav_path, options.trace_path, options.report_path};
+    for (const Screenshot& shot : options.screenshots) paths.push_back(shot.path);
+    for (const std::string& path : paths) {
+      if (names_standard_output(path)) headless->set_console_mirror(false);
+    }
     presenter = headless.get();
   } else {
     window = open_window(error);
@@ -220,6 +238,13 @@ int run_intro(const Options& options, const char* argv0) {
     audio->add_sink(window->recording_sound());
     presenter = window.get();
     signal_window = window.get();
+    if (stop_requested) window->request_stop_from_signal();
+  }
+
+  // Made last, so that a run refused above leaves no folder behind.
+  if (!options.frames_dir.empty() && !create_frames_folder(options.frames_dir, error)) {
+    signal_window = nullptr;
+    return usage_fault(error);
   }
   FrameOutput screenshot_output(screenshots);
   FrameOutput frame_output(frames);
@@ -266,6 +291,7 @@ int run_intro(const Options& options, const char* argv0) {
     if (video_pictures) pipeline->add_picture_sink(*video_pictures);
     if (audio) pipeline->add_audio_sink(catch_up.emplace(*audio, run_start_ns));
     signal_pipeline = pipeline.get();
+    if (stop_requested) pipeline->request_stop_from_signal();
 
     machine = std::make_unique<pc::Machine>(config, *pipeline, drive,
                                             trace_file.is_open() ? &trace_from : nullptr);
@@ -315,8 +341,9 @@ int run_intro(const Options& options, const char* argv0) {
     }
   }
   if (!screenshots.missed().empty()) {
-    std::fprintf(stderr, "intro: the run ended before these screenshots: %s\n",
+    std::fprintf(stderr, "intro: the run ended before these frames, so no screenshot of them: %s\n",
                  screenshots.missed().c_str());
+    status = exit_output_failed;
   }
   if (wav.is_open() && !wav.commit(error)) {
     std::fprintf(stderr, "intro: %s\n", error.c_str());
