@@ -21,7 +21,11 @@
 #include <vector>
 
 #include "pc/dos/drive.h"
-#include "pc/machine.h"
+#include "pc/keyboard/keyboard.h"
+
+namespace pc {
+struct MachineConfig;
+}
 
 namespace host {
 

@@ -4,6 +4,7 @@
 
 #include "host/timeline.h"
 #include "intro/intro.h"
+#include "pc/machine.h"
 #include "pc/trace.h"
 
 namespace host {

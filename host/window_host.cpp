@@ -9,6 +9,7 @@
 #include "host/display_loss.h"
 #include "host/picture_rgb.h"
 #include "host/quiet_libraries.h"
+#include "host/window_host_parts.h"
 #include "host/window_overlay.h"
 #include "pc/vga/vga.h"
 
@@ -28,44 +29,10 @@ constexpr int title_bar_allowance = 48;
 // framebuffer of the window's size, which at 32767x32767 aborts in libxcb.
 constexpr Size max_window{8192, 8192};
 
-// Sound: the most the device may hold behind the picture, the frames it is
-// asked to play at a time, and the least lead left queued against underruns.
-constexpr int64_t audio_latency_budget_ms = 40;
-constexpr int audio_device_frames = 256;
-constexpr int64_t audio_min_lead_ms = 5;
-// One retrace's sound arrives at once (70.086 a second) and comes on top of
-// the lead; a little more for the resampler's delay.
-constexpr int64_t audio_retrace_ms = 15;
-constexpr int64_t audio_margin_ms = 2;
-constexpr size_t audio_bytes_per_frame = AudioConverter::channels * sizeof(int16_t);
-
-// A device that plays nothing for this long is given up on for a while.
-constexpr auto audio_stall_limit = std::chrono::milliseconds(100);
-constexpr auto audio_retry_after = std::chrono::seconds(1);
-
-size_t frames_in_ms(int64_t ms) {
-  return static_cast<size_t>(ms * AudioConverter::rate_hz / 1000);
-}
-
-std::chrono::nanoseconds frames_duration(int64_t frames) {
-  return std::chrono::nanoseconds(frames * 1'000'000'000 / AudioConverter::rate_hz);
-}
-
 // A picture shown later than this after it was due counts as dropped.
 const std::chrono::nanoseconds retrace_period(pc::Vga::retrace_start_ns(1) -
                                               pc::Vga::retrace_start_ns(0));
 
-// Longest sleep between two looks at the event queue.
-constexpr auto sleep_slice = std::chrono::milliseconds(4);
-
-// Sound stops and starts again over this long (a pause, a seek).
-constexpr int64_t audio_fade_ms = 5;
-// F5 and F6 go this far; F7 goes to the scene before once its own start is
-// less than this behind.
-constexpr int64_t seek_step_ns = 10'000'000'000;
-constexpr int64_t previous_scene_grace_frames = 70;
-// The pointer hides this long after it last moved, while the show plays.
-constexpr auto pointer_linger = std::chrono::milliseconds(1500);
 // How much larger than its font the overlay is drawn, for each whole 320
 // pixels of the screen's width.
 constexpr int overlay_scale_per_unit = 1;
@@ -165,53 +132,6 @@ std::unique_ptr<WindowHost> WindowHost::create(std::string& error, WallClock& cl
   watch_display_loss(window, host->display_watch_);
   host->open_audio();
   return host;
-}
-
-void WindowHost::open_audio() {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    std::fprintf(stderr, "intro: no sound (%s); the show runs silent\n", SDL_GetError());
-    return;
-  }
-  quiet_alsa_messages(SDL_GetCurrentAudioDriver());
-  SDL_AudioSpec wanted{};
-  wanted.freq = AudioConverter::rate_hz;
-  wanted.format = AUDIO_S16SYS;
-  wanted.channels = AudioConverter::channels;
-  wanted.samples = audio_device_frames;
-  wanted.callback = play_audio;
-  wanted.userdata = this;
-  SDL_AudioSpec got{};
-  // SDL converts to whatever the device really takes.
-  audio_device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, 0);
-  if (audio_device_ == 0) {
-    std::fprintf(stderr, "intro: no sound (%s); the show runs silent\n", SDL_GetError());
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return;
-  }
-  // The device's own buffer counts against the budget (at the device's rate).
-  const int64_t device_ms = got.freq > 0 ? int64_t{got.samples} * 1000 / got.freq : 0;
-  const int64_t lead_ms = audio_latency_budget_ms - audio_retrace_ms - audio_margin_ms - device_ms;
-  audio_lead_frames_ = frames_in_ms(std::max(lead_ms, audio_min_lead_ms));
-  audio_fifo_.set_start_frames(audio_lead_frames_);
-  audio_fifo_.set_fade_frames(frames_in_ms(audio_fade_ms));
-  audio_device_buffer_ms_ = got.freq > 0 ? got.samples * 1000.0 / got.freq : 0;
-  counters_.sound = true;
-  SDL_PauseAudioDevice(audio_device_, 0);
-}
-
-// On SDL's audio thread.
-void WindowHost::play_audio(void* host, uint8_t* stream, int bytes) {
-  static_cast<WindowHost*>(host)->audio_fifo_.pull(
-      reinterpret_cast<int16_t*>(stream), static_cast<size_t>(bytes) / audio_bytes_per_frame);
-}
-
-void WindowHost::lose_audio(const char* why) {
-  if (!audio_device_) return;
-  std::fprintf(stderr, "intro: %s; the show goes on silent\n", why);
-  SDL_CloseAudioDevice(audio_device_);
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  audio_device_ = 0;
-  audio_fifo_.clear();
 }
 
 void WindowHost::finish() {
@@ -392,26 +312,6 @@ void WindowHost::toggle_fullscreen() {
 
 // --- time and input -----------------------------------------------------------
 
-void WindowHost::audio_frames(const int16_t* samples, size_t frames) {
-  if (!audio_device_ || frames == 0) return;
-  // While the device is given up on, what it has not played is dropped
-  // rather than piling up behind the picture.
-  if (audio_stalled() && audio_queued_frames() > frames_in_ms(audio_latency_budget_ms)) {
-    audio_fifo_.clear();
-  }
-  audio_fifo_.push(samples, frames);
-  audio_fed_ = true;
-  audio_queued_max_ = std::max(audio_queued_max_, audio_fifo_.queued_frames());
-}
-
-size_t WindowHost::audio_queued_frames() const {
-  return audio_device_ ? audio_fifo_.queued_frames() : 0;
-}
-
-bool WindowHost::audio_stalled() const {
-  return clock_.now() < audio_retry_at_;
-}
-
 void WindowHost::pace(int64_t now_ns, pc::MachineInput& machine) {
   DigitNote input(machine, menu_digit_);
   start_timeline_scan();
@@ -431,51 +331,9 @@ void WindowHost::pace(int64_t now_ns, pc::MachineInput& machine) {
   pace_by_wall_clock(now_ns, input);
 }
 
-std::chrono::nanoseconds WindowHost::audio_lateness() {
-  // Below the lead the machine has come too late for the device, and later
-  // still by any silence the device played meanwhile.
-  const size_t queued = audio_queued_frames();
-  const int64_t starved = audio_fifo_.starved_frames();
-  const int64_t behind =
-      static_cast<int64_t>(audio_lead_frames_ - std::min(queued, audio_lead_frames_)) + starved -
-      audio_starved_seen_;
-  audio_starved_seen_ = starved;
-  return frames_duration(behind);
-}
-
 std::chrono::nanoseconds WindowHost::wall_clock_lateness(int64_t now_ns) const {
   const double late_ms = pacer_.late_ms(now_ns, clock_.ms_since(clock_origin_), pacer_epoch_);
   return std::chrono::nanoseconds(static_cast<int64_t>(late_ms * 1e6));
-}
-
-bool WindowHost::pace_by_audio(pc::MachineInput& input) {
-  // The machine goes on once the device is down to the lead: it then makes
-  // the next retrace's sound long before the lead has played.
-  size_t least = audio_queued_frames();
-  WallClock::time_point progress = clock_.now();
-  for (;;) {
-    pump_events(input);
-    if (!plays_sound()) return false;          // the device went away meanwhile
-    if (seek_target_ || paused_) return true;  // the machine is to go on at once
-    const size_t queued = audio_queued_frames();
-    const WallClock::time_point now = clock_.now();
-    if (queued <= audio_lead_frames_) break;
-    if (queued < least) {
-      least = queued;
-      progress = now;
-    } else if (now - progress > audio_stall_limit) {
-      // The device has stopped playing: the wall clock paces for a while.
-      audio_fifo_.clear();
-      audio_retry_at_ = now + audio_retry_after;
-      return false;
-    }
-    const auto wait = std::chrono::microseconds(
-        static_cast<int64_t>((queued - audio_lead_frames_) * 1'000'000 / AudioConverter::rate_hz));
-    clock_.sleep_for(std::min<std::chrono::microseconds>(wait, sleep_slice));
-  }
-  // Should the sound ever stop, the wall clock takes over from here.
-  ++pacer_epoch_;
-  return true;
 }
 
 void WindowHost::pace_by_wall_clock(int64_t now_ns, pc::MachineInput& input) {
@@ -489,127 +347,8 @@ void WindowHost::pace_by_wall_clock(int64_t now_ns, pc::MachineInput& input) {
     pump_events(input);
     const WallClock::time_point at = clock_.now();
     if (at >= due || seek_target_ || paused_) break;
-    clock_.sleep_for(std::min<WallClock::duration>(due - at, sleep_slice));
+    clock_.sleep_for(std::min<WallClock::duration>(due - at, window::sleep_slice));
   }
-}
-
-void WindowHost::wait_while_paused(pc::MachineInput& input) {
-  step_ = false;
-  for (;;) {
-    pump_events(input);
-    if (!paused_ || step_ || seek_target_ || stop_requested_) break;
-    draw();  // the overlay fades
-    clock_.sleep_for(sleep_slice);
-  }
-  // Whatever comes next is paced from now.
-  ++pacer_epoch_;
-}
-
-void WindowHost::start_timeline_scan() {
-  if (timeline_ || timeline_scan_.valid() || !timeline_source_ || menu_digit_ < 0) return;
-  // A machine of its own: nothing of the PC is shared between threads.
-  timeline_scan_ = std::async(std::launch::async, timeline_source_, menu_digit_);
-}
-
-const Timeline* WindowHost::timeline() {
-  start_timeline_scan();
-  if (!timeline_ && timeline_scan_.valid()) timeline_ = timeline_scan_.get();
-  return timeline_ ? &*timeline_ : nullptr;
-}
-
-void WindowHost::show_overlay(const std::string& text) {
-  overlay_text_ = text;
-  overlay_since_ = clock_.now();
-  if (screen_gone()) return;
-  if (overlay_texture_) SDL_DestroyTexture(overlay_texture_);
-  const std::vector<uint8_t> rgba = render_overlay(text, overlay_size_);
-  overlay_texture_ =
-      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC,
-                        overlay_size_.width, overlay_size_.height);
-  if (!overlay_texture_) return;
-  SDL_UpdateTexture(overlay_texture_, nullptr, rgba.data(), overlay_size_.width * 4);
-  SDL_SetTextureBlendMode(overlay_texture_, SDL_BLENDMODE_BLEND);
-  SDL_SetTextureScaleMode(overlay_texture_, SDL_ScaleModeNearest);
-}
-
-void WindowHost::timeline_key(HostKey key, pc::MachineInput& input) {
-  if (key == HostKey::pause) {
-    paused_ = !paused_;
-    audio_fifo_.hold(paused_);
-    show_overlay(overlay_text(timeline(), shown_frame_, paused_));
-    draw();
-    return;
-  }
-  if (key == HostKey::step) {
-    if (paused_) step_ = true;
-    return;
-  }
-  if (!seeks_allowed_) {
-    show_overlay("no seeking while files are written");
-    draw();
-    return;
-  }
-  // The sound fades out now: finding the scenes the first time takes a
-  // moment, and no sound runs dry meanwhile.
-  audio_fifo_.hold(true);
-  const Timeline* scenes = timeline();
-  if (!scenes) {
-    audio_fifo_.hold(paused_);
-    show_overlay("type the port digit first");
-    draw();
-    return;
-  }
-  const int64_t now_ns = frame_start_ns(shown_frame_);
-  std::optional<int64_t> target;
-  switch (key) {
-    case HostKey::back:
-      target = first_frame_at(std::max<int64_t>(now_ns - seek_step_ns, 0));
-      break;
-    case HostKey::forward:
-      target = first_frame_at(now_ns + seek_step_ns);
-      break;
-    case HostKey::previous_scene:
-      target = scenes->previous_start(shown_frame_, previous_scene_grace_frames);
-      break;
-    case HostKey::next_scene:
-      target = scenes->next_start(shown_frame_);
-      break;
-    case HostKey::restart:
-      target = scenes->scenes().empty() ? 0 : scenes->scenes().front().first_frame;
-      break;
-    default:
-      break;
-  }
-  if (!target) {
-    audio_fifo_.hold(paused_);
-    show_overlay("the last scene of the pass");
-    draw();
-    return;
-  }
-  // A fresh machine runs to the frame unseen (`restart_sound` then drops
-  // what the old one left queued).
-  seek_target_ = target;
-  overlay_after_seek_ = true;
-  if (!seek_since_) seek_since_ = clock_.now();
-  input.give_up("seek", 0);
-}
-
-void WindowHost::restart_sound() {
-  // The new sound comes up from silence, the queue filled afresh.
-  audio_fifo_.clear();
-  audio_fifo_.hold(paused_);
-  audio_starved_seen_ = audio_fifo_.starved_frames();
-  audio_retry_at_ = {};
-  // Virtual time jumped: the pacing starts counting afresh.
-  ++pacer_epoch_;
-  capture_.restart_stream();
-}
-
-void WindowHost::update_pointer() {
-  const bool show = paused_ || clock_.now() - pointer_moved_ < pointer_linger;
-  if (show == pointer_shown_) return;
-  pointer_shown_ = show;
-  SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
 }
 
 void WindowHost::pump_events(pc::MachineInput& input) {

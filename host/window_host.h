@@ -7,7 +7,10 @@
 // graphics modes get columns of equal width), or the largest 4:3 area when
 // not even 320x240 fits; the rest of the window is black. Scaling is
 // nearest-neighbour, so pixels stay sharp. F12 and F10 capture the screen
-// (see window_capture.h); like F11, they never reach the machine.
+// (see window_capture.h); like F11, they never reach the machine, and nor do
+// the timeline keys (host/key_translation.h): pause and step, the seeks and
+// the scene jumps, each followed by an overlay that says where the show is
+// (window_timeline.cpp). The pointer hides while the show plays.
 //
 // Sound: the converted stream (host/audio_converter.h) is queued to an SDL
 // audio device opened next to the window. Once sound flows, `pace` keeps
@@ -17,6 +20,10 @@
 // the show runs) and the sound is at most 40 ms behind the picture. Without
 // a device the show runs silent, paced by the wall clock, as it is for a
 // while when the device stops playing, and for good when it goes away.
+//
+// Without sound the wall clock paces through host/pacer.h (the page's
+// pacer), on a WallClock the tests replace (window_audio.cpp holds the
+// device and its pacing).
 //
 // A retrace's picture is shown once its sound is queued, before the pacing
 // waits: it is due when the pacing lets the machine go on. The host counts

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "host/drive_folder.h"
+#include "pc/machine.h"
 
 namespace host {
 namespace {
