@@ -255,7 +255,7 @@ int run_intro(const Options& options, const char* /*argv0*/) {
     window->allow_seeks(!wav.is_open() && !video && options.frames_dir.empty() &&
                         options.trace_path.empty() && options.screenshots.empty());
     window->set_menu_digit(options.port_digit);
-    window->set_timeline_source([&config, &drive](int menu_digit) {
+    window->set_timeline_source([config, &drive](int menu_digit) {
       pc::MachineConfig scan = config;
       scan.menu_digit = menu_digit;
       return scan_timeline(scan, drive);
