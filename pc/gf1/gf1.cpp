@@ -122,9 +122,10 @@ uint16_t in_high_byte(uint8_t value) {
 
 }  // namespace
 
-Gf1::Gf1(Bus& bus, const Clock& clock, uint16_t base_port)
+Gf1::Gf1(Bus& bus, const Clock& clock, uint16_t base_port, Tap tap)
     : clock_(clock),
       base_port_(base_port),
+      tap_(tap),
       dram_(dram_bytes),
       runs_(1),
       mix_(2 * mix_block_frames) {
@@ -243,6 +244,11 @@ void Gf1::mix_frames(int frames) {
   const size_t at = samples.size();
   samples.resize(at + 2 * static_cast<size_t>(frames));
   int16_t* out = samples.data() + at;
+  mix_dac(out, frames);
+  if (tap_ == Tap::line_output) line_output_.couple(out, frames);
+}
+
+void Gf1::mix_dac(int16_t* out, int frames) {
   // The chip does nothing unless it runs with its DACs enabled.
   constexpr uint8_t running = reset_bit::run | reset_bit::dac_enable;
   if ((reset_ & running) != running) {
@@ -316,6 +322,7 @@ void Gf1::set_active_voices(int voices) {
   run.voices = voices;
   run.samples.clear();
   active_voices_ = voices;
+  line_output_.set_active_voices(voices);
   stale_voices_ = all_voices;
   run_origin_ns_ = now;
   run_frames_ = 0;

@@ -1,0 +1,64 @@
+// The card's line output stage on its own: its coupling capacitor is an RC
+// high-pass with a 1.6 Hz corner and lets no DC out.
+#include "pc/gf1/line_output.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// The corner at every frame rate: a tone well above it passes whole, one at
+// 1.6 Hz (the RC circuit's -3 dB point) at 1/sqrt(2), and DC not at all.
+TEST(LineOutputTest, TheCornerIsTheRcCircuitsAtEveryFrameRate) {
+  for (int voices : {14, 20, 32}) {
+    const double rate_hz = 617400.0 / voices;
+    struct Case {
+      double hz;
+      double gain;
+      double tolerance;
+    } cases[] = {{50, 1 / std::sqrt(1 + std::pow(1.5915 / 50, 2)), 0.001},
+                 {1.5915, 1 / std::sqrt(2.0), 0.005}};
+    for (const Case& c : cases) {
+      pc::gf1::LineOutput stage(voices);
+      const int settle = static_cast<int>(2 * rate_hz);  // 2 s: the start has died away
+      const int measure = static_cast<int>(rate_hz / c.hz * std::ceil(c.hz));  // whole cycles
+      std::vector<int16_t> stereo(2 * static_cast<size_t>(settle + measure));
+      for (int i = 0; i < settle + measure; ++i) {
+        const double x = 20000 * std::sin(2 * M_PI * c.hz * i / rate_hz);
+        stereo[2 * i] = static_cast<int16_t>(std::lround(x));
+        stereo[2 * i + 1] = static_cast<int16_t>(std::lround(x / 2) + 3000);  // with DC
+      }
+      stage.couple(stereo.data(), settle + measure);
+      double left = 0, right = 0, right_sum = 0;
+      for (int i = settle; i < settle + measure; ++i) {
+        left += std::pow(stereo[2 * i], 2);
+        right += std::pow(stereo[2 * i + 1], 2);
+        right_sum += stereo[2 * i + 1];
+      }
+      const double left_rms = std::sqrt(left / measure);
+      const double right_rms = std::sqrt(right / measure);
+      EXPECT_NEAR(left_rms / (20000 / std::sqrt(2.0)), c.gain, c.tolerance)
+          << voices << " voices, " << c.hz << " Hz";
+      EXPECT_NEAR(right_rms / (10000 / std::sqrt(2.0)), c.gain, 2 * c.tolerance)
+          << voices << " voices, " << c.hz << " Hz with DC";
+      EXPECT_NEAR(right_sum / measure, 0, 2) << voices << " voices: no DC";
+    }
+  }
+}
+
+// Integer arithmetic throughout: these samples are the same on every build.
+TEST(LineOutputTest, TheSamplesAreExactIntegers) {
+  pc::gf1::LineOutput stage(20);
+  EXPECT_EQ(stage.coefficient(), (int64_t{61740} << 24) / 61760 + 1);  // rounded up
+  std::vector<int16_t> stereo(2 * 4000, 0);
+  for (int i = 0; i < 4000; ++i) stereo[2 * i] = 10000;
+  stage.couple(stereo.data(), 4000);
+  EXPECT_EQ(stereo[0], 9997);
+  EXPECT_EQ(stereo[2], 9994);
+  EXPECT_EQ(stereo[2 * 3087], 3678);  // 0.1 s
+  EXPECT_EQ(stereo[2 * 3999], 2738);
+}
+
+}  // namespace
