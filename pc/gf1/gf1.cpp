@@ -204,6 +204,15 @@ void Gf1::drop_handed_over() {
   std::swap(runs_[0], runs_[runs_used_ - 1]);
   runs_[0].samples.clear();
   runs_used_ = 1;
+  coupled_samples_ = 0;
+}
+
+void Gf1::couple_pending() {
+  if (tap_ != Tap::line_output) return;
+  std::vector<int16_t>& samples = runs_[runs_used_ - 1].samples;
+  line_output_.couple(samples.data() + coupled_samples_,
+                      static_cast<int>((samples.size() - coupled_samples_) / 2));
+  coupled_samples_ = samples.size();
 }
 
 void Gf1::render_to(int64_t t_ns) {
@@ -227,6 +236,7 @@ void Gf1::schedule_next_frame() {
 std::span<const AudioBlock> Gf1::take_output(int64_t t_ns) {
   drop_handed_over();
   render_to(t_ns);
+  couple_pending();
   runs_[runs_used_ - 1].end_ns = std::max(t_ns, run_origin_ns_);
   blocks_.clear();
   for (size_t i = 0; i < runs_used_; ++i) {
@@ -245,7 +255,6 @@ void Gf1::mix_frames(int frames) {
   samples.resize(at + 2 * static_cast<size_t>(frames));
   int16_t* out = samples.data() + at;
   mix_dac(out, frames);
-  if (tap_ == Tap::line_output) line_output_.couple(out, frames);
 }
 
 void Gf1::mix_dac(int16_t* out, int frames) {
@@ -316,11 +325,13 @@ void Gf1::set_active_voices(int voices) {
   // The frames so far were at the old rate; the new rate counts from now.
   const int64_t now = clock_.now_ns();
   drop_handed_over();
+  couple_pending();  // at the old rate's coefficient
   runs_[runs_used_ - 1].end_ns = now;
   if (runs_used_ == runs_.size()) runs_.emplace_back();
   OutputRun& run = runs_[runs_used_++];
   run.voices = voices;
   run.samples.clear();
+  coupled_samples_ = 0;
   active_voices_ = voices;
   line_output_.set_active_voices(voices);
   stale_voices_ = all_voices;

@@ -68,6 +68,10 @@ class Gf1 {
   // Output already handed over makes way for more (kept until then so that
   // the blocks stay valid).
   void drop_handed_over();
+  // The current run's frames since the last call go through the output
+  // stage (in one go as they are handed over, so that it works on long
+  // stretches).
+  void couple_pending();
   void mix_frames(int frames);
   // The DAC's signal for `frames` frames.
   void mix_dac(int16_t* out, int frames);
@@ -92,6 +96,7 @@ class Gf1 {
   uint16_t base_port_;
   Tap tap_;
   gf1::LineOutput line_output_{gf1::min_active_voices};
+  size_t coupled_samples_ = 0;  // of the current run, through the output stage
   std::array<gf1::Voice, gf1::voice_count> voices_{};
   ZeroedBytes dram_;
   uint8_t voice_select_ = 0;

@@ -38,14 +38,15 @@ int main(int argc, char** argv) {
   double t = 0;
   for (const pc::AudioBlock& block : test.host.audio_blocks) {
     if (block.rate_numerator == 0) continue;
-    const double period = static_cast<double>(block.rate_denominator) / block.rate_numerator;
+    const double period =
+        static_cast<double>(block.rate_denominator) / static_cast<double>(block.rate_numerator);
     for (size_t k = 0; k < block.frames; ++k, t += period) times.push_back(t);
   }
   const std::vector<int16_t>& in = test.host.audio_samples;
   std::vector<int16_t> out;
   size_t at = 0;
   for (long n = 0;; ++n) {
-    const double when = n / output_rate_hz;
+    const double when = static_cast<double>(n) / output_rate_hz;
     while (at + 1 < times.size() && times[at + 1] <= when) ++at;
     if (at + 1 >= times.size()) break;
     const double w = (when - times[at]) / (times[at + 1] - times[at]);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -48,17 +49,23 @@ TEST(LineOutputTest, TheCornerIsTheRcCircuitsAtEveryFrameRate) {
   }
 }
 
-// Integer arithmetic throughout: these samples are the same on every build.
-TEST(LineOutputTest, TheSamplesAreExactIntegers) {
-  pc::gf1::LineOutput stage(20);
-  EXPECT_EQ(stage.coefficient(), (int64_t{61740} << 24) / 61760 + 1);  // rounded up
-  std::vector<int16_t> stereo(2 * 4000, 0);
-  for (int i = 0; i < 4000; ++i) stereo[2 * i] = 10000;
-  stage.couple(stereo.data(), 4000);
-  EXPECT_EQ(stereo[0], 9997);
-  EXPECT_EQ(stereo[2], 9994);
-  EXPECT_EQ(stereo[2 * 3087], 3678);  // 0.1 s
-  EXPECT_EQ(stereo[2 * 3999], 2738);
+// Integer arithmetic throughout: these samples are the same on every build,
+// however the frames are handed in.
+TEST(LineOutputTest, TheSamplesAreExactIntegersWhateverTheCalls) {
+  // The block's share at 20 voices: 16 x 20 / (61740 + 16 x 20) in 0.24.
+  EXPECT_EQ(pc::gf1::LineOutput(20).coefficient(), 86508);
+  for (int call_frames : {4000, 1, 7, 16, 33}) {
+    pc::gf1::LineOutput stage(20);
+    std::vector<int16_t> stereo(2 * 4000, 0);
+    for (int i = 0; i < 4000; ++i) stereo[2 * i] = 10000;
+    for (int at = 0; at < 4000; at += call_frames) {
+      stage.couple(stereo.data() + 2 * at, std::min(call_frames, 4000 - at));
+    }
+    EXPECT_EQ(stereo[0], 10000) << call_frames;
+    EXPECT_EQ(stereo[2 * 3087], 3687) << call_frames;  // 0.1 s: 10000 / e is 3679
+    EXPECT_EQ(stereo[2 * 3999], 2746) << call_frames;
+    EXPECT_EQ(stereo[2 * 3999 + 1], 0) << call_frames;
+  }
 }
 
 }  // namespace
