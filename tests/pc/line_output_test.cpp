@@ -68,4 +68,28 @@ TEST(LineOutputTest, TheSamplesAreExactIntegersWhateverTheCalls) {
   }
 }
 
+// Blocks handed over whole take the vector path, frames one at a time the
+// plain one: the two give the same samples, down to the saturation of a
+// full-scale input against a level of the other sign.
+TEST(LineOutputTest, WholeBlocksAndSingleFramesGiveTheSameSamples) {
+  std::vector<int16_t> input(2 * 6000);
+  uint32_t noise = 12345;
+  for (size_t i = 0; i < input.size(); ++i) {
+    noise = noise * 1103515245 + 12345;
+    const bool loud = (i / 2) % 3000 < 1500;  // full-scale DC then its opposite
+    const int32_t dc = (i / 2) < 3000 ? 30000 : -30000;
+    input[i] = static_cast<int16_t>(
+        loud ? std::clamp<int32_t>(dc + static_cast<int32_t>(noise >> 20) - 2048, -32768, 32767)
+             : static_cast<int32_t>(noise >> 16) - 32768);
+  }
+  std::vector<int16_t> whole = input;
+  std::vector<int16_t> single = input;
+  pc::gf1::LineOutput a(20);
+  pc::gf1::LineOutput b(20);
+  a.couple(whole.data(), 6000);
+  for (int i = 0; i < 6000; ++i) b.couple(single.data() + 2 * i, 1);
+  EXPECT_TRUE(whole == single);
+  EXPECT_EQ(*std::min_element(whole.begin(), whole.end()), -32768) << "saturates";
+}
+
 }  // namespace
