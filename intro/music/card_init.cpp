@@ -12,8 +12,9 @@ constexpr uint32_t period_clock_hz = 3579364;
 // An entry is the playback rate times 1024 over the output rate, computed in
 // hundredths to round once: dividing by 30.30 takes the output rate to be
 // 1024 x 30.30 = 31027 Hz. The card's output rate with 20 voices is 30870 Hz
-// (617400 / 20), so every note plays 30870 / 31027 of its rate, about 8.8
-// cents flat (period 428: 8320 Hz for 8363). Kept: it is the program's table.
+// (617400 / 20), so every note plays 30870 / 31027 of its rate, 0.51 % or
+// about 8.8 cents flat (period 428: 8320 Hz for 8363). Kept: it is the
+// program's table.
 constexpr uint32_t rate_divisor = 3030;
 constexpr uint32_t rate_scale = 100;
 }  // namespace
