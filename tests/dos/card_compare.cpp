@@ -303,18 +303,24 @@ std::vector<Measure> measure(const Scene& scene, const Window& o, const Window& 
       const double law = db_ratio(card_side_gain(volume, pan_steps[player_pan]),
                                   dosbox_side_gain(volume, 15 - player_pan));
       level("steady dB", 0, 20, player_pass_at_ms[0] - 10, law);
+      // How long the voice is more than 6 dB down (1 ms windows, 0.25 ms
+      // apart), and that it is back 6 ms after the fade. DOSBox applies
+      // register writes at its 1 ms mixing steps, so its dip can be a step
+      // longer or shorter.
       for (int at : player_pass_at_ms) {
-        double lowest[2] = {0, 0};
+        double down_ms[2] = {0, 0};
+        double after_db[2] = {0, 0};
         const Window* windows[2] = {&o, &d};
         for (int k = 0; k < 2; ++k) {
           const double steady_db = windows[k]->rms_db(0, 20, player_pass_at_ms[0] - 10);
-          for (double ms = at - 1; ms < at + 8; ms += 0.25) {
-            lowest[k] = std::min(lowest[k], windows[k]->rms_db(0, ms, ms + 1) - steady_db);
+          for (double ms = at - 1; ms < at + 10; ms += 0.25) {
+            if (windows[k]->rms_db(0, ms, ms + 1) < steady_db - 6) down_ms[k] += 0.25;
           }
+          after_db[k] = windows[k]->rms_db(0, at + 6, at + 16) - steady_db;
         }
-        // DOSBox applies register writes at its 1 ms mixing steps.
-        m.push_back({"dip dB at " + std::to_string(at) + " ms", lowest[0], lowest[1], 4.0, 0,
-                     "1 ms steps"});
+        m.push_back({"ms 6 dB down at " + std::to_string(at), down_ms[0], down_ms[1], 1.25, 0,
+                     "1 ms steps", 0.5});
+        m.push_back({"dB 6 ms after " + std::to_string(at), after_db[0], after_db[1], 0.2, 0});
       }
       break;
     }
