@@ -13,7 +13,7 @@
 //   level += (mean - level) / (RC x fb + 1),  RC x fb = 61740 / (16 N),
 // and carried across the next block at the pace it last moved, in even
 // steps. For every frequency the card plays that is the RC high-pass to
-// within 0.3% (a block is 0.5 ms at twenty voices), and it costs about ten
+// within 0.35% (a block is 0.5 ms at twenty voices), and it costs about ten
 // instructions a frame.
 //
 // Everything is integer arithmetic (the level with 12 fraction bits, the
