@@ -208,7 +208,7 @@ TEST_F(VideoRunTest, SigtermAndCtrlCLeaveACompletePlayableFile) {
     // virtual seconds in, whatever the machine's load), read from the trace
     // through a FIFO that is drained to the end.
     const std::string command =
-        "mkfifo " + trace.string() + " && { timeout 120 " + INTRO_EXECUTABLE +
+        "mkfifo " + trace.string() + " && { timeout --foreground 120 " + INTRO_EXECUTABLE +
         " --headless --port 2 --seconds 100000 --video-size 320x240 --video " + video.string() +
         " --trace " + trace.string() +
         " >/dev/null & pid=$!; { grep -m1 -q '\"row\": 16}'; kill -" + signal +
