@@ -9,6 +9,7 @@
 #include "host/display_loss.h"
 #include "host/picture_rgb.h"
 #include "host/quiet_libraries.h"
+#include "host/timeline.h"
 #include "host/window_host_parts.h"
 #include "host/window_overlay.h"
 #include "pc/vga/vga.h"
@@ -30,8 +31,7 @@ constexpr int title_bar_allowance = 48;
 constexpr Size max_window{8192, 8192};
 
 // A picture shown later than this after it was due counts as dropped.
-const std::chrono::nanoseconds retrace_period(pc::Vga::retrace_start_ns(1) -
-                                              pc::Vga::retrace_start_ns(0));
+const std::chrono::nanoseconds retrace_period(frame_start_ns(1));
 
 // How much larger than its font the overlay is drawn, for each whole 320
 // pixels of the screen's width.
