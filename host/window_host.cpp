@@ -170,7 +170,7 @@ WindowHost::~WindowHost() {
   if (overlay_texture_) SDL_DestroyTexture(overlay_texture_);
   SDL_DestroyRenderer(renderer_);
   destroy_watched_window(window_, display_watch_);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (quit_video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 // --- the picture ------------------------------------------------------------

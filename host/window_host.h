@@ -112,6 +112,12 @@ class WindowHost : public WindowPresenter {
   const std::string& overlay() const { return overlay_text_; }
   bool pointer_shown() const { return pointer_shown_; }
 
+  // The process ends with this window: SDL's video is left to the process's
+  // end. Its quit unloads the GL driver (Mesa's software one under Xvfb),
+  // whose allocations for the life of the process would then be leaks of an
+  // unknown library to the leak checker.
+  void keep_video_until_exit() { quit_video_ = false; }
+
   // Async-signal-safe: the next `pace` asks the machine to stop.
   void request_stop_from_signal() override { signal_stop_.store(true, std::memory_order_relaxed); }
   // The user closed the window or interrupted the run.
@@ -180,6 +186,7 @@ class WindowHost : public WindowPresenter {
   DisplayWatch display_watch_;
   bool display_lost_seen_ = false;
   bool window_gone_seen_ = false;
+  bool quit_video_ = true;
 
   KeyTranslator keys_;
 

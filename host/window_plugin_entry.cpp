@@ -4,5 +4,8 @@
 
 extern "C" __attribute__((visibility("default"))) host::WindowPresenter* intro_open_window(
     std::string& error) {
-  return host::WindowHost::create(error).release();
+  // The program's one window, for the rest of the process.
+  auto window = host::WindowHost::create(error);
+  if (window) window->keep_video_until_exit();
+  return window.release();
 }
