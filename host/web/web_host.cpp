@@ -2,6 +2,7 @@
 
 #include "host/picture_rgb.h"
 #include "host/web/page_calls.h"
+#include "pc/run_end.h"
 
 namespace web {
 
@@ -25,7 +26,8 @@ void WebHost::begin_run() {
 void WebHost::present(const pc::Picture& picture) {
   host::picture_to_rgb(picture, rgb_);
   page::show_picture(rgb_.data(), picture.width, picture.height,
-                     static_cast<double>(picture.frame_number), picture.video_mode);
+                     static_cast<double>(picture.frame_number), picture.video_mode,
+                     static_cast<double>(picture.time_ns) / 1e9);
 }
 
 void WebHost::audio(const pc::AudioBlock& block) {
@@ -39,24 +41,35 @@ void WebHost::audio(const pc::AudioBlock& block) {
       static_cast<double>(block.rate_numerator) / static_cast<double>(block.rate_denominator));
 }
 
+int64_t WebHost::take_seek() {
+  const int64_t frame = seek_frame_;
+  seek_frame_ = -1;
+  return frame;
+}
+
 void WebHost::pace(int64_t now_ns, pc::MachineInput& input) {
   pass_input(input);
-  const double now_ms = page::clock_ms();
-  const double due_in = pacer_.wait_ms(now_ns, now_ms, page::clock_epoch());
-  page::picture_due_in(due_in);
-  const double wait = due_in - lead_ms;
-  if (wait > 0) {
-    page::sleep_ms(wait);
-  } else if (page::wall_ms() - last_yield_ms_ >= max_busy_ms) {
-    page::sleep_ms(0);
-  } else {
-    return;
-  }
-  last_yield_ms_ = page::wall_ms();
-  pass_input(input);
+  // Paused, the page's clock stands still and the machine waits here, a
+  // little ahead of it, until the page plays, steps or seeks.
+  do {
+    const double now_ms = page::clock_ms();
+    const double due_in = pacer_.wait_ms(now_ns, now_ms, page::clock_epoch());
+    page::picture_due_in(due_in);
+    const double wait = due_in - lead_ms;
+    if (wait > 0) {
+      page::sleep_ms(wait);
+    } else if (page::wall_ms() - last_yield_ms_ >= max_busy_ms) {
+      page::sleep_ms(0);
+    } else {
+      return;
+    }
+    last_yield_ms_ = page::wall_ms();
+    pass_input(input);
+  } while (page::paused());
 }
 
 void WebHost::pass_input(pc::MachineInput& input) {
+  if (seek_frame_ >= 0) throw pc::RunAborted(seek_message, 0);
   if (stop_queued_) {
     stop_queued_ = false;
     input.request_stop();
@@ -64,7 +77,12 @@ void WebHost::pass_input(pc::MachineInput& input) {
   while (!keys_.empty()) {
     const KeyEvent key = keys_.front();
     keys_.pop_front();
-    if (menu_digit_ < 0 && key.ascii >= '0' && key.ascii <= '8') menu_digit_ = key.ascii - '0';
+    if (menu_digit_ < 0 && key.ascii >= '0' && key.ascii <= '8') {
+      menu_digit_ = key.ascii - '0';
+      keys_.clear();
+      seek_frame_ = 0;  // a fresh run from power-on with the digit
+      throw pc::RunAborted(seek_message, 0);
+    }
     input.press_key(key.ascii, key.scan_code);
   }
 }

@@ -110,6 +110,9 @@ try {
     check('the port buttons go once the show runs',
           (await page.locator('#ports button:visible').count()) === 0);
 
+    // Typed at the menu, the digit starts a fresh machine that has it from
+    // power-on, as every later run does.
+    const runsBefore = (await pageState(page)).runs;
     await page.setInputFiles('#module-file', {
       name: 'letter.mod', mimeType: 'application/octet-stream',
       buffer: Buffer.from('Dear friend, this is a letter and no module at all.\n'.repeat(20)),
@@ -119,8 +122,8 @@ try {
     check('a bad module gives a message on the page', refused,
           await page.locator('#message').textContent());
     const restarted = await waitFor(
-      page, () => { const s = window.introPage.state; return s.runs === 2 && s.frame > 70; }, null,
-      5000);
+      page, (runs) => { const s = window.introPage.state; return s.runs === runs + 1 && s.frame > 70; },
+      runsBefore, 5000);
     const afterBad = await pageState(page);
     check('after a bad module the show goes on, past the menu',
           restarted && !afterBad.ended && afterBad.mode !== textMode, JSON.stringify(afterBad));
