@@ -22,44 +22,30 @@ struct TimelineCase {
   bool complete;
 };
 
+// Start-up, the title, the six scenes and the second pass's first.
+std::vector<web::ModeSet> first_pass() {
+  return {{planar, 30},   {linear, 30},   {planar, 2134}, {linear, 2588}, {planar, 3751},
+          {linear, 4871}, {planar, 5726}, {linear, 6847}, {planar, 7815}};
+}
+
+std::vector<web::ModeSet> then(std::vector<web::ModeSet> sets,
+                               const std::vector<web::ModeSet>& more) {
+  sets.insert(sets.end(), more.begin(), more.end());
+  return sets;
+}
+
 TEST(Timeline, NamesTheScenesOfTheFirstPassFromTheModeSets) {
+  const std::vector<int64_t> pass_scenes = {30, 2134, 2588, 3751, 4871, 5726, 6847};
   const std::vector<TimelineCase> cases = {
       {"a whole first pass and a little of the second",
-       {{planar, 30},
-        {linear, 30},
-        {planar, 2134},
-        {linear, 2588},
-        {planar, 3751},
-        {linear, 4871},
-        {planar, 5726},
-        {linear, 6847},
-        {planar, 7815},
-        {linear, 8270},
-        {text, 8761}},
-       8762,
-       {30, 2134, 2588, 3751, 4871, 5726, 6847},
-       7815,
-       true},
+       then(first_pass(), {{linear, 8270}, {text, 8761}}), 8762, pass_scenes, 7815, true},
+      {"the run stops where the second pass begins", first_pass(), 7816, pass_scenes, 7815, true},
       {"a key ends the show in the moire: the end is the run's",
        {{planar, 0}, {linear, 0}, {planar, 2104}, {linear, 2557}, {planar, 3720}, {text, 4000}},
        4001,
        {0, 2104, 2557, 3720},
        4001,
        false},
-      {"the first pass ends exactly where the second begins",
-       {{planar, 30},
-        {linear, 30},
-        {planar, 2134},
-        {linear, 2588},
-        {planar, 3751},
-        {linear, 4871},
-        {planar, 5726},
-        {linear, 6847},
-        {planar, 7815}},
-       7816,
-       {30, 2134, 2588, 3751, 4871, 5726, 6847},
-       7815,
-       true},
       {"text mode sets before start-up count for nothing",
        {{text, 0}, {text, 3}},
        50,
