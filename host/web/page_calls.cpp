@@ -17,6 +17,7 @@ EM_JS(double, js_clock_ms, (), { return Module.page.clockMs(); });
 EM_JS(int, js_clock_epoch, (), { return Module.page.clockEpoch(); });
 EM_JS(int, js_paused, (), { return Module.page.paused() ? 1 : 0; });
 EM_JS(void, js_timeline, (const char* json), { Module.page.timeline(UTF8ToString(json)); });
+EM_JS(void, js_timeline_wanted, (), { Module.page.timelineWanted(); });
 EM_JS(double, js_wall_ms, (), { return performance.now(); });
 EM_ASYNC_JS(void, js_sleep_ms, (double ms), { await Module.page.sleep(ms); });
 EM_JS(void, js_run_ended, (int exit_status, const char* message),
@@ -49,6 +50,9 @@ bool paused() {
 }
 void timeline(const char* json) {
   js_timeline(json);
+}
+void timeline_wanted() {
+  js_timeline_wanted();
 }
 double wall_ms() {
   return js_wall_ms();

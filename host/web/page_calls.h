@@ -29,8 +29,10 @@ void sleep_ms(double ms);
 void run_ended(int exit_status, const char* message);
 // A line for the page's message area.
 void message(const char* text);
-// The page's timeline, as web::timeline_json writes it.
+// The page's timeline, as web::timeline_json writes it; and that the page
+// is to ask for one (the configuration changed).
 void timeline(const char* json);
+void timeline_wanted();
 // Suspends until the page asks for another run.
 void wait_for_restart();
 

@@ -21,9 +21,11 @@ void WebHost::begin_run() {
   pacer_ = Pacer();
   keys_.clear();
   stop_queued_ = false;
+  left_ = false;
 }
 
 void WebHost::present(const pc::Picture& picture) {
+  if (left_) return;
   host::picture_to_rgb(picture, rgb_);
   page::show_picture(rgb_.data(), picture.width, picture.height,
                      static_cast<double>(picture.frame_number), picture.video_mode,
@@ -31,7 +33,7 @@ void WebHost::present(const pc::Picture& picture) {
 }
 
 void WebHost::audio(const pc::AudioBlock& block) {
-  if (block.frames == 0 || block.rate_numerator == 0) return;  // no card, or no sound yet
+  if (left_ || block.frames == 0 || block.rate_numerator == 0) return;  // no card, or no sound yet
   constexpr float full_scale = 32768.0f;
   const size_t count = block.frames * 2;
   sound_.resize(count);
@@ -68,8 +70,13 @@ void WebHost::pace(int64_t now_ns, pc::MachineInput& input) {
   } while (page::paused());
 }
 
+void WebHost::leave() {
+  left_ = true;
+  throw pc::RunAborted(seek_message, 0);
+}
+
 void WebHost::pass_input(pc::MachineInput& input) {
-  if (seek_frame_ >= 0) throw pc::RunAborted(seek_message, 0);
+  if (seek_frame_ >= 0) leave();
   if (stop_queued_) {
     stop_queued_ = false;
     input.request_stop();
@@ -81,7 +88,7 @@ void WebHost::pass_input(pc::MachineInput& input) {
       menu_digit_ = key.ascii - '0';
       keys_.clear();
       seek_frame_ = 0;  // a fresh run from power-on with the digit
-      throw pc::RunAborted(seek_message, 0);
+      leave();
     }
     input.press_key(key.ascii, key.scan_code);
   }

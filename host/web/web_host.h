@@ -52,6 +52,8 @@ class WebHost : public pc::HostLink {
 
  private:
   void pass_input(pc::MachineInput& input);
+  // Ends the run for the seek asked for.
+  [[noreturn]] void leave();
 
   Pacer pacer_;
   std::vector<uint8_t> rgb_;
@@ -59,6 +61,9 @@ class WebHost : public pc::HostLink {
   std::deque<KeyEvent> keys_;
   bool stop_queued_ = false;
   int64_t seek_frame_ = -1;
+  // A run left for a seek: what it still hands over (its last sound, as the
+  // machine ends it) is not for the page.
+  bool left_ = false;
   int menu_digit_ = -1;
   // Page time of the last yield to the browser.
   double last_yield_ms_ = 0;

@@ -48,6 +48,8 @@ struct Session {
   int module_count = 0;
   int timeline_module = -1;
   int timeline_digit = -1;
+  // The configuration the page's next scan is for.
+  pc::MachineConfig scan_config;
 };
 
 // Built on first use, so that the page can hand over the module before
@@ -64,20 +66,16 @@ std::vector<pc::ScheduledKey> scheduled_keys(const host::Options& options) {
   return keys;
 }
 
-// Finds the timeline for this run's configuration once the digit is known,
-// and again for another module.
+// The page wants a timeline for this run's configuration once the digit is
+// known, and another for another module; it asks for the scan once the run's
+// first picture is on the screen (web_scan_timeline).
 void update_timeline(Session& s, const pc::MachineConfig& config) {
   if (config.menu_digit < 0) return;
   if (s.timeline_digit == config.menu_digit && s.timeline_module == s.module_count) return;
   s.timeline_digit = config.menu_digit;
   s.timeline_module = s.module_count;
-  web::MemoryDrive drive;
-  if (s.module) drive.put(module_dos_name, s.module);
-  const double started_ms = web::page::wall_ms();
-  const web::Timeline timeline = web::scan_timeline(config, drive, scheduled_keys(s.options));
-  std::string json = web::timeline_json(timeline);
-  json.insert(json.size() - 1, ",\"scan_ms\":" + std::to_string(web::page::wall_ms() - started_ms));
-  web::page::timeline(json.c_str());
+  s.scan_config = config;
+  web::page::timeline_wanted();
 }
 
 int run_once(Session& s) {
@@ -89,8 +87,6 @@ int run_once(Session& s) {
   config.gus = s.options.gus;
   config.gus_port = s.options.gus_port;
   update_timeline(s, config);
-  // A seek the page asked for on seeing the timeline is where this run starts.
-  s.restart_wanted = false;
   s.host.begin_run();
   web::ShowFrom link(s.host, s.start_frame);
   auto machine = std::make_unique<pc::Machine>(config, link, drive);
@@ -147,6 +143,20 @@ EMSCRIPTEN_KEEPALIVE int web_set_module(const uint8_t* bytes, int size, int drop
     if (session().running) session().host.queue_stop();
   }
   return check.playable ? 1 : 0;
+}
+
+// Finds the timeline that the page was told it wants, running the show to
+// the end of its first pass without presenting, and hands it over.
+EMSCRIPTEN_KEEPALIVE void web_scan_timeline() {
+  Session& s = session();
+  web::MemoryDrive drive;
+  if (s.module) drive.put(module_dos_name, s.module);
+  const double started_ms = web::page::wall_ms();
+  const web::Timeline timeline =
+      web::scan_timeline(s.scan_config, drive, scheduled_keys(s.options));
+  std::string json = web::timeline_json(timeline);
+  json.insert(json.size() - 1, ",\"scan_ms\":" + std::to_string(web::page::wall_ms() - started_ms));
+  web::page::timeline(json.c_str());
 }
 
 // Asks for a new run once the current one has ended.

@@ -66,3 +66,25 @@ export async function openPage(browser, errors) {
 export function pageState(page) {
   return page.evaluate(() => ({ ...window.introPage.state, capture: null }));
 }
+
+// Waits up to `timeout` ms for `test(arg)` to hold in the page: true if it did.
+export const waitFor = (page, test, arg, timeout) =>
+  page.waitForFunction(test, arg, { timeout, polling: 50 }).then(() => true, () => false);
+
+// Checks printed one a line as they are made; `summary` prints the count and
+// gives the exit status.
+export function checks() {
+  let passed = 0;
+  let failed = 0;
+  return {
+    check(name, ok, detail = '') {
+      if (ok) ++passed;
+      else ++failed;
+      console.log(`${ok ? 'ok' : 'not ok'} - ${name}${ok || !detail ? '' : `: ${detail}`}`);
+    },
+    summary() {
+      console.log(`${passed} passed, ${failed} failed`);
+      return failed ? 1 : 0;
+    },
+  };
+}

@@ -7,7 +7,7 @@
 // missing.
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, readFileSync } from 'node:fs';
-import { missing, openBrowser, openPage, pageState } from './browser.mjs';
+import { checks, missing, openBrowser, openPage, pageState, waitFor } from './browser.mjs';
 import { readPngRgb } from './png.mjs';
 
 const [webDir, introExe, workDir] = process.argv.slice(2);
@@ -49,16 +49,7 @@ function wavPeak(path, seconds) {
   return peak;
 }
 
-let passed = 0;
-let failed = 0;
-function check(name, ok, detail = '') {
-  if (ok) ++passed;
-  else ++failed;
-  console.log(`${ok ? 'ok' : 'not ok'} - ${name}${ok || !detail ? '' : `: ${detail}`}`);
-}
-
-const waitFor = (page, test, arg, timeout) =>
-  page.waitForFunction(test, arg, { timeout, polling: 50 }).then(() => true, () => false);
+const { check, summary } = checks();
 
 const errors = [];
 const session = await openBrowser(webDir);
@@ -229,5 +220,4 @@ try {
   await session.close();
 }
 check('no console errors', errors.length === 0, errors.join('; '));
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+process.exit(summary());

@@ -297,6 +297,8 @@ function draw(picture) {
   shown = picture;
   state.shownFrame = picture.frame;
   state.seconds = picture.seconds;
+  // Held, the address names the frame on the screen.
+  if (show.paused) updateAddress();
   const seek = state.seeks[state.seeks.length - 1];
   if (seek && seek.latencyMs === null && picture.frame >= seek.frame) {
     seek.latencyMs = performance.now() - seek.askedAt;
@@ -320,6 +322,8 @@ function refresh(pageNow) {
     const due = queue.splice(0, newest + 1);
     for (let i = 0; i < due.length - 1; ++i) retire(due[i]);
     draw(due[due.length - 1]);
+    // After this refresh is painted.
+    if (timelineWanted) setTimeout(scanTimeline, 0);
   }
   if (!state.ended && shown) {
     ++state.refreshes;
@@ -348,7 +352,7 @@ function pause() {
   show.audioAtHold = audio.context ? audioMs(show.pageAtHold) : 0;
   postAudio({ type: 'hold' });
   showTime();
-  updateAddress();
+  updateAddress();  // and again if a picture due by now is still to come
   wake();
 }
 
@@ -398,6 +402,25 @@ function seek(seconds) {
 
 function seekBy(deltaSeconds) {
   seek(state.seconds + deltaSeconds);
+}
+
+// The machine's scan for the timeline takes a moment of the page's thread
+// (the show's whole first pass without presenting): it runs once the run's
+// first picture is on the screen, with the show's clock and sound held
+// meanwhile, so that the show goes on from there as if nothing happened.
+let timelineWanted = false;
+
+function scanTimeline() {
+  if (!timelineWanted) return;
+  timelineWanted = false;
+  const playing = !show.paused;
+  if (playing) postAudio({ type: 'hold' });
+  const started = performance.now();
+  intro._web_scan_timeline();
+  if (playing) {
+    show.heldMs += performance.now() - started;
+    postAudio({ type: 'play' });
+  }
 }
 
 // The timeline's scenes, marked and named along the bar.
@@ -641,6 +664,7 @@ function waitForRestart() {
 const page = {
   showPicture, clockMs, clockEpoch: () => audio.clockEpoch, sleep, runEnded, message,
   waitForRestart, queueSound, pictureDueIn, paused: () => show.paused, timeline,
+  timelineWanted: () => { timelineWanted = true; },
 };
 
 async function start() {
@@ -678,7 +702,7 @@ window.introPage = {
                    sound: Object.fromEntries(recorded.sound) }),
   pacerStalls: () => intro._web_pacer_stalls(),
   clocks: () => ({ audioMs: audio.context ? audio.context.currentTime * 1000 : null,
-                   pageMs: performance.now() }),
+                   pageMs: performance.now(), showMs: showNow() }),
 };
 
 start();
