@@ -1,6 +1,6 @@
 // Debian's headless Chromium driven by playwright-core, and the page served
 // from a loopback server; shared by the page's test and its benchmark.
-import { existsSync } from 'node:fs';
+import { existsSync, mkdirSync } from 'node:fs';
 import { delimiter, join } from 'node:path';
 import { serve } from '../../host/web/serve.mjs';
 
@@ -87,4 +87,17 @@ export function checks() {
       return failed ? 1 : 0;
     },
   };
+}
+
+// A browser test's arguments, WEB_DIR INTRO_EXECUTABLE WORK_DIR, with its
+// work folder made; exits 77 (skipped) when the browser run cannot be made.
+export async function testArguments() {
+  const [webDir, introExe, workDir] = process.argv.slice(2);
+  const absent = await missing(webDir);
+  if (absent) {
+    console.log(`skipped: ${absent}`);
+    process.exit(77);
+  }
+  mkdirSync(workDir, { recursive: true });
+  return [webDir, introExe, workDir];
 }

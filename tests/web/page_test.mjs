@@ -6,17 +6,11 @@
 // Exits 77 (skipped) when Chromium, playwright-core or the web build is
 // missing.
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, readFileSync } from 'node:fs';
-import { checks, missing, openBrowser, openPage, pageState, waitFor } from './browser.mjs';
+import { readFileSync } from 'node:fs';
+import { checks, openBrowser, openPage, pageState, testArguments, waitFor } from './browser.mjs';
 import { readPngRgb } from './png.mjs';
 
-const [webDir, introExe, workDir] = process.argv.slice(2);
-const absent = await missing(webDir);
-if (absent) {
-  console.log(`skipped: ${absent}`);
-  process.exit(77);
-}
-mkdirSync(workDir, { recursive: true });
+const [webDir, introExe, workDir] = await testArguments();
 
 const textMode = 0x03;
 const mode13h = 0x13;

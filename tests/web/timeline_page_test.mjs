@@ -8,17 +8,11 @@
 // Exits 77 (skipped) when Chromium, playwright-core or the web build is
 // missing.
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, readFileSync } from 'node:fs';
-import { checks, missing, openBrowser, openPage, pageState, waitFor } from './browser.mjs';
+import { readFileSync } from 'node:fs';
+import { checks, openBrowser, openPage, pageState, testArguments, waitFor } from './browser.mjs';
 import { readPngRgb } from './png.mjs';
 
-const [webDir, introExe, workDir] = process.argv.slice(2);
-const absent = await missing(webDir);
-if (absent) {
-  console.log(`skipped: ${absent}`);
-  process.exit(77);
-}
-mkdirSync(workDir, { recursive: true });
+const [webDir, introExe, workDir] = await testArguments();
 const { check, summary } = checks();
 
 const textMode = 0x03;
@@ -233,9 +227,17 @@ try {
                            visible: visible.shownFrame, stallsBefore, stallsAfter }));
 
     // --- the address as a link ----------------------------------------------------
+    // Paused, a seek shows its frame and holds there: the moire in full
+    // swing, for the README's picture of the page.
     await page.keyboard.press('F9');
-    await page.waitForTimeout(200);
+    const count = (await pageState(page)).seeks.length;
+    await page.evaluate((s) => window.introPage.seek(s), line.scenes[3].seconds + 469 / 70.086);
+    await seekDone(page);
+    await page.waitForTimeout(300);
     const here = await pageState(page);
+    check('paused, a seek shows its frame and stays paused',
+          here.paused && here.seeks.length === count + 1 && here.shownFrame === here.seeks.at(-1).frame,
+          JSON.stringify({ paused: here.paused, shown: here.shownFrame, seek: here.seeks.at(-1) }));
     const link = await page.evaluate(() => location.href);
     await page.screenshot({ path: `${workDir}/page-timeline.png` });
     const other = await openPage(session.browser, errors);
@@ -270,6 +272,13 @@ try {
     await page.keyboard.press('x');
     const ended = await waitFor(page, () => window.introPage.state.ended, null, 3000);
     check('another key still ends the show', ended && (await pageState(page)).mode === textMode);
+    await page.keyboard.press('F8');
+    await seekDone(page);
+    await page.waitForTimeout(300);
+    const again = await pageState(page);
+    check('after the end, a seek starts the show again there',
+          !again.ended && again.seeks.length === 2 && again.seeks[1].frame === sceneFrames[1] &&
+          again.mode !== textMode, JSON.stringify({ ended: again.ended, seeks: again.seeks }));
     await page.close();
   }
 } finally {

@@ -59,6 +59,8 @@ const state = {
   // The timeline, the moment shown, and the seeks made (with how long each
   // took until its first picture was on the screen).
   timeline: null, seconds: 0, shownFrame: -1, paused: false, seeks: [],
+  // When the first picture was on the canvas, in ms since the page was asked for.
+  firstPictureAt: null,
 };
 // Hashes of each picture the machine made and of the sound handed over after
 // it, by frame number, while a test records them.
@@ -82,10 +84,10 @@ const audio = {
 // The audio clock stands still for longer than this: it is not running.
 const audioClockStallMs = 250;
 
-// The show's clock: the clock below, held still while the show is paused,
-// moved on by a frame at a step. `heldMs` is how far it is behind its
-// source; `pageAtHold` and `audioAtHold` are the two sources' readings when
-// the hold began.
+// The show's clock: the audio or the page's clock (below), held still while
+// the show is paused and moved on to the next picture at a step. `heldMs` is
+// how far it is behind its source; `pageAtHold` and `audioAtHold` are the
+// two sources' readings when the pause began.
 const show = { paused: false, hiddenPause: false, heldMs: 0, pageAtHold: 0, audioAtHold: 0 };
 
 function held(reading, atHold) {
@@ -105,7 +107,7 @@ function audioMs(now) {
   return stamp.contextTime * 1000 + (now - stamp.performanceTime);
 }
 
-function sourceMs() {
+function clockMs() {
   const now = performance.now();
   if (audio.usingAudioClock) {
     const t = audioMs(now);
@@ -123,14 +125,11 @@ function sourceMs() {
     audio.lastAudioTime = audio.context.currentTime;
     audio.lastAudioChangeAt = now;
     ++audio.clockEpoch;
-    show.audioAtHold = audioMs(now);
+    // Taking over during a pause: its reading when the pause began.
+    show.audioAtHold = audioMs(now) - (now - show.pageAtHold);
     return held(audioMs(now), show.audioAtHold);
   }
   return held(now, show.pageAtHold);
-}
-
-function clockMs() {
-  return sourceMs();
 }
 
 // Needs a user's gesture; later gestures find it started.
@@ -297,6 +296,7 @@ function draw(picture) {
   shown = picture;
   state.shownFrame = picture.frame;
   state.seconds = picture.seconds;
+  state.firstPictureAt ??= performance.now();
   // Held, the address names the frame on the screen.
   if (show.paused) updateAddress();
   const seek = state.seeks[state.seeks.length - 1];
@@ -392,9 +392,9 @@ function seek(seconds) {
   const frame = intro._web_seek(seconds);
   state.seeks.push({ seconds, frame, askedAt, latencyMs: null, shownAt: null });
   if (state.ended) {
+    // The machine waits for another run: this one.
     state.ended = false;
-    restartRequested = true;
-    if (restartResolve) restartResolve();
+    restartResolve?.();
   }
   updateAddress(seconds);
   wake();
