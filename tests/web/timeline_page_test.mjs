@@ -144,7 +144,10 @@ try {
             compared >= framesCompared - 2 && differ.length === 0 && !stateAfter.ended &&
             stateAfter.mode !== textMode,
             `${compared} compared; ${differ.slice(0, 5).join(', ')}; ended ${stateAfter.ended}`);
-      check(`${way}: no underrun in the second after it`, after.underruns === before.underruns,
+      // The sound plays on from there: most of a second of the card's frames
+      // (30870 a second) went out, and it never ran dry.
+      check(`${way}: the sound plays in the second after it, without an underrun`,
+            after.underruns === before.underruns && after.taken - soon.taken > 0.8 * 30870,
             JSON.stringify({ before, soon, after }));
       await page.evaluate((s) => window.introPage.seek(s), seek.seconds);  // back for the next
       await seekDone(page);

@@ -29,6 +29,8 @@ class CardStream extends AudioWorkletProcessor {
     this.gainStep = 0;     // per output frame; 0 when no fade runs
     this.afterFade = null; // what to do once a fade-out is done
     this.mark = null;      // where a hold goes back to after its fade-out
+    this.dropping = false; // fading out a stream that a new one replaces
+    this.pending = [];     // the new stream's chunks meanwhile
     this.underruns = 0;
     this.framesOut = 0;
     this.taken = 0;        // card frames taken from the queue, in all
