@@ -33,7 +33,8 @@ void WebHost::present(const pc::Picture& picture) {
 }
 
 void WebHost::audio(const pc::AudioBlock& block) {
-  if (left_ || block.frames == 0 || block.rate_numerator == 0) return;  // no card, or no sound yet
+  if (left_) return;
+  if (block.frames == 0 || block.rate_numerator == 0) return;  // no card, or no sound yet
   constexpr float full_scale = 32768.0f;
   const size_t count = block.frames * 2;
   sound_.resize(count);

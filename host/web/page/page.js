@@ -459,6 +459,9 @@ function showTime() {
   timeLine.textContent = `${formatTime(state.seconds)} / ${formatTime(line.end_seconds)} · ${name}`;
   const fraction = Math.min(1, state.seconds / (line.end_seconds || 1));
   playhead.style.left = `${100 * fraction}%`;
+  timelineBar.setAttribute('aria-valuemax', line.end_seconds.toFixed(1));
+  timelineBar.setAttribute('aria-valuenow', state.seconds.toFixed(1));
+  timelineBar.setAttribute('aria-valuetext', timeLine.textContent);
 }
 
 // The address as a shareable link to the moment shown, at most once a second
@@ -515,9 +518,11 @@ function hostKey(event) {
     case 'F6':
       seekBy(10);
       return true;
-    case 'F7':
-      seek(previousSceneSeconds(line, state.seconds));
+    case 'F7': {
+      const previous = previousSceneSeconds(line, state.seconds);
+      if (previous !== null) seek(previous);
       return true;
+    }
     case 'F8': {
       const next = nextSceneSeconds(line, state.seconds);
       if (next !== null) seek(next);
