@@ -63,7 +63,8 @@ const state = {
   firstPictureAt: null,
 };
 // Hashes of each picture the machine made and of the sound handed over after
-// it, by frame number, while a test records them.
+// it, by frame number, while a test records them; a seek starts them afresh,
+// as the run it starts counts its frames again.
 const recorded = { on: false, pictures: new Map(), sound: new Map() };
 let intro = null;
 let restartResolve = null;
@@ -386,6 +387,8 @@ function seek(seconds) {
   seconds = clampSeconds(state.timeline, seconds);
   for (const picture of queue.splice(0)) spare.push(picture.image);
   postAudio({ type: 'drop' });
+  recorded.pictures.clear();
+  recorded.sound.clear();
   const askedAt = performance.now();
   // The refresh that follows is not late for a picture it never had.
   if (shown) shown.dueAt = Infinity;
