@@ -6,7 +6,7 @@
 namespace web::page {
 
 // The picture of one retrace: RGB24 at `rgb`, valid until the next call;
-// `seconds` is its retrace's virtual time.
+// `seconds` is when it is shown (web::frame_seconds).
 void show_picture(const uint8_t* rgb, int width, int height, double frame_number, int video_mode,
                   double seconds);
 // Stereo frames of the card's sound at `rate_hz`, left then right, in

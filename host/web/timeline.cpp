@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "host/video_timing.h"
 #include "pc/vga/vga.h"
 
 namespace web {
@@ -26,10 +27,6 @@ std::vector<int64_t> scene_frames(const std::vector<ModeSet>& mode_sets) {
   return frames;
 }
 
-double seconds_of(int64_t frame) {
-  return static_cast<double>(pc::Vga::retrace_start_ns(frame)) / 1e9;
-}
-
 }  // namespace
 
 Timeline timeline_from_mode_sets(const std::vector<ModeSet>& mode_sets, int64_t last_frame) {
@@ -48,14 +45,16 @@ bool first_pass_complete(const std::vector<ModeSet>& mode_sets) {
 }
 
 int64_t first_frame_at(int64_t t_ns) {
-  // Retraces are evenly spaced to within a nanosecond's rounding: estimate,
-  // then settle on the exact one.
-  const int64_t period_ns = pc::Vga::retrace_start_ns(1) - pc::Vga::retrace_start_ns(0);
-  int64_t n = (t_ns - pc::Vga::retrace_start_ns(0)) / period_ns;
-  if (n < 0) n = 0;
-  while (n > 0 && pc::Vga::retrace_start_ns(n - 1) >= t_ns) --n;
-  while (pc::Vga::retrace_start_ns(n) < t_ns) ++n;
-  return n;
+  if (t_ns <= 0) return 0;
+  // Frame n starts at floor(n P) ns, which is at or after t exactly when
+  // n P is: n = ceil(t / P).
+  return host::mul_div_ceil(
+      static_cast<uint64_t>(t_ns), host::display_frame_period.denominator,
+      static_cast<uint64_t>(host::display_frame_period.numerator) * pc::nanoseconds_per_second);
+}
+
+double frame_seconds(int64_t frame) {
+  return static_cast<double>(host::display_frame_start_ns(frame)) / 1e9;
 }
 
 std::string timeline_json(const Timeline& timeline) {
@@ -64,11 +63,11 @@ std::string timeline_json(const Timeline& timeline) {
   for (size_t i = 0; i < timeline.scenes.size(); ++i) {
     const Scene& scene = timeline.scenes[i];
     std::snprintf(number, sizeof number, "\"frame\":%lld,\"seconds\":%.9f}",
-                  static_cast<long long>(scene.frame), seconds_of(scene.frame));
+                  static_cast<long long>(scene.frame), frame_seconds(scene.frame));
     json += (i ? ",{\"name\":\"" : "{\"name\":\"") + std::string(scene.name) + "\"," + number;
   }
   std::snprintf(number, sizeof number, "],\"end_frame\":%lld,\"end_seconds\":%.9f,",
-                static_cast<long long>(timeline.end_frame), seconds_of(timeline.end_frame));
+                static_cast<long long>(timeline.end_frame), frame_seconds(timeline.end_frame));
   json += number;
   json += timeline.complete ? "\"complete\":true}" : "\"complete\":false}";
   return json;

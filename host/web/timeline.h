@@ -16,7 +16,7 @@ inline constexpr std::array<const char*, 7> scene_names = {"title", "digits", "p
                                                            "page2", "gears",  "page3"};
 
 // A video mode set: the mode, and the number of the retrace that follows it
-// (the first picture that shows the new mode).
+// (the first picture, the first display frame, that shows the new mode).
 struct ModeSet {
   int mode;
   int64_t frame;
@@ -42,8 +42,13 @@ Timeline timeline_from_mode_sets(const std::vector<ModeSet>& mode_sets, int64_t 
 // Whether these mode sets complete the first pass (a scan may stop there).
 bool first_pass_complete(const std::vector<ModeSet>& mode_sets);
 
-// The first retrace at or after virtual time `t_ns` (0 for times before the first).
+// Times on the timeline are the display's, as for the command line's --from
+// and a video: display frame n (the picture of retrace n) is shown from
+// n x the frame period on (host/video_timing.h).
+// The first display frame that is shown at or after virtual time `t_ns`.
 int64_t first_frame_at(int64_t t_ns);
+// When display frame `frame` is shown, in seconds.
+double frame_seconds(int64_t frame);
 
 // The timeline for the page's script: {"scenes":[{"name":..,"frame":..,
 // "seconds":..},..],"end_frame":..,"end_seconds":..,"complete":..}.

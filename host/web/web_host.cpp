@@ -2,6 +2,7 @@
 
 #include "host/picture_rgb.h"
 #include "host/web/page_calls.h"
+#include "host/web/timeline.h"
 #include "pc/run_end.h"
 
 namespace web {
@@ -29,7 +30,7 @@ void WebHost::present(const pc::Picture& picture) {
   host::picture_to_rgb(picture, rgb_);
   page::show_picture(rgb_.data(), picture.width, picture.height,
                      static_cast<double>(picture.frame_number), picture.video_mode,
-                     static_cast<double>(picture.time_ns) / 1e9);
+                     frame_seconds(picture.frame_number));
 }
 
 void WebHost::audio(const pc::AudioBlock& block) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/vga/vga.h"
+#include "host/video_timing.h"
 
 namespace {
 
@@ -67,16 +67,19 @@ TEST(Timeline, NamesTheScenesOfTheFirstPassFromTheModeSets) {
   }
 }
 
-TEST(Timeline, AMomentGoesToTheFirstRetraceAtOrAfterIt) {
+TEST(Timeline, AMomentGoesToTheFirstDisplayFrameShownAtOrAfterIt) {
   EXPECT_EQ(web::first_frame_at(0), 0);
   EXPECT_EQ(web::first_frame_at(-5), 0);
-  // Across two minutes of retraces, whose spacing rounds to whole ns.
-  for (int64_t n = 0; n < 70 * 120; n += 7) {
-    const int64_t at = pc::Vga::retrace_start_ns(n);
+  EXPECT_EQ(web::first_frame_at(1), 1);
+  // Across two minutes of frames, whose starts round down to whole ns.
+  for (int64_t n = 1; n < 70 * 120; n += 7) {
+    const int64_t at = host::display_frame_start_ns(n);
     ASSERT_EQ(web::first_frame_at(at), n) << n;
     ASSERT_EQ(web::first_frame_at(at + 1), n + 1) << n;
     ASSERT_EQ(web::first_frame_at(at - 1), n) << n;
   }
+  // --from 53.5 and ?t=53.5 start at the same frame: 53.5 / (1796 / 125875) = 3749.6
+  EXPECT_EQ(web::first_frame_at(53'500'000'000), 3750);
 }
 
 TEST(Timeline, GoesToThePageAsJson) {
@@ -84,9 +87,9 @@ TEST(Timeline, GoesToThePageAsJson) {
   timeline.scenes = {{"title", 30}, {"digits", 2134}};
   timeline.end_frame = 2134;
   EXPECT_EQ(web::timeline_json(timeline),
-            "{\"scenes\":[{\"name\":\"title\",\"frame\":30,\"seconds\":0.441136047},"
-            "{\"name\":\"digits\",\"frame\":2134,\"seconds\":30.461267130}],"
-            "\"end_frame\":2134,\"end_seconds\":30.461267130,\"complete\":false}");
+            "{\"scenes\":[{\"name\":\"title\",\"frame\":30,\"seconds\":0.428043694},"
+            "{\"name\":\"digits\",\"frame\":2134,\"seconds\":30.448174776}],"
+            "\"end_frame\":2134,\"end_seconds\":30.448174776,\"complete\":false}");
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  addressStart, clampSeconds, formatTime, nextSceneSeconds, previousSceneSeconds, sceneIndexAt,
+  addressStart, clampSeconds, formatTime, nextSceneStart, previousSceneStart, sceneIndexAt,
   shareableSearch, startSeconds,
 } from '../../host/web/page/timeline.js';
 
@@ -16,25 +16,31 @@ const timeline = {
   complete: false,
 };
 
-test('the scene under way, and where F7 and F8 go from a moment', () => {
-  // [seconds, scene under way, F7, F8]
+test('the scene under way, and where F7 and F8 go from a frame', () => {
+  // [frame, scene under way, F7's frame, F8's frame]
   const cases = [
-    [0, -1, 0.44, 0.44],          // the menu, before the title
-    [0.44, 0, 0.44, 30.46],       // the title's first frame
-    [12, 0, 0.44, 30.46],
-    [30.46, 1, 0.44, 36.94],
-    [40, 2, 30.46, 53.53],
-    [60, 3, 36.94, null],         // the last scene: nothing after it
-    [90, 3, 36.94, null],         // past the end of the pass
+    [0, -1, 0, 30],            // the menu, before the title: F7 goes to power-on
+    [30, 0, 0, 2134],          // the title's first frame
+    [99, 0, 0, 2134],          // less than a second in: the scene before (power-on)
+    [100, 0, 30, 2134],        // a second in: the title's own start
+    [2134, 1, 30, 2588],       // the digits' first frame: back to the title
+    [2203, 1, 30, 2588],
+    [2204, 1, 2134, 2588],
+    [3000, 2, 2588, 3751],
+    [3800, 3, 2588, null],     // the last scene, just begun: nothing after it
+    [3900, 3, 3751, null],
+    [9000, 3, 3751, null],     // past the end of the pass
   ];
-  for (const [seconds, index, previous, next] of cases) {
-    assert.equal(sceneIndexAt(timeline, seconds), index, `${seconds} s`);
-    assert.equal(previousSceneSeconds(timeline, seconds), previous, `F7 at ${seconds} s`);
-    assert.equal(nextSceneSeconds(timeline, seconds), next, `F8 at ${seconds} s`);
+  for (const [frame, index, previous, next] of cases) {
+    assert.equal(sceneIndexAt(timeline, frame), index, `frame ${frame}`);
+    assert.equal(previousSceneStart(timeline, frame).frame, previous, `F7 at frame ${frame}`);
+    assert.equal(nextSceneStart(timeline, frame)?.frame ?? null, next, `F8 at frame ${frame}`);
   }
+  assert.deepEqual(previousSceneStart(timeline, 99), { frame: 0, seconds: 0 });
+  assert.equal(previousSceneStart(timeline, 3000).seconds, 36.94);
   const empty = { scenes: [], end_seconds: 0.2 };
-  assert.equal(previousSceneSeconds(empty, 0.1), null);
-  assert.equal(nextSceneSeconds(empty, 0.1), null);
+  assert.deepEqual(previousSceneStart(empty, 5), { frame: 0, seconds: 0 });
+  assert.equal(nextSceneStart(empty, 5), null);
 });
 
 test('seeks stay between power-on and the end of the pass', () => {

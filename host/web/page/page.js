@@ -6,7 +6,7 @@
 import createIntro from './intro.js';
 import { pcKey } from './keys.js';
 import {
-  addressStart, clampSeconds, formatTime, nextSceneSeconds, previousSceneSeconds, sceneIndexAt,
+  addressStart, clampSeconds, formatTime, nextSceneStart, previousSceneStart, sceneIndexAt,
   shareableSearch, startSeconds,
 } from './timeline.js';
 
@@ -457,7 +457,7 @@ function showTime() {
   playButton.setAttribute('aria-pressed', String(show.paused));
   const line = state.timeline;
   if (!line) return;
-  const index = sceneIndexAt(line, state.seconds);
+  const index = sceneIndexAt(line, state.shownFrame);
   const name = index >= 0 ? line.scenes[index].name : 'menu';
   timeLine.textContent = `${formatTime(state.seconds)} / ${formatTime(line.end_seconds)} · ${name}`;
   const fraction = Math.min(1, state.seconds / (line.end_seconds || 1));
@@ -521,14 +521,12 @@ function hostKey(event) {
     case 'F6':
       seekBy(10);
       return true;
-    case 'F7': {
-      const previous = previousSceneSeconds(line, state.seconds);
-      if (previous !== null) seek(previous);
+    case 'F7':
+      seek(previousSceneStart(line, state.shownFrame).seconds);
       return true;
-    }
     case 'F8': {
-      const next = nextSceneSeconds(line, state.seconds);
-      if (next !== null) seek(next);
+      const next = nextSceneStart(line, state.shownFrame);
+      if (next) seek(next.seconds);
       return true;
     }
     case 'Home':

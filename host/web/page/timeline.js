@@ -34,27 +34,35 @@ export function startSeconds(timeline, start) {
   return { seconds: start.seconds };
 }
 
-// The index of the scene under way at `seconds`, or -1 before the title.
-export function sceneIndexAt(timeline, seconds) {
+// The index of the scene under way at display frame `frame`, or -1 before
+// the title.
+export function sceneIndexAt(timeline, frame) {
   let index = -1;
   timeline.scenes.forEach((scene, i) => {
-    if (scene.seconds <= seconds) index = i;
+    if (scene.frame <= frame) index = i;
   });
   return index;
 }
 
-// Where F7 goes: the start of the scene before the one under way (the
-// title's own start from the title or before it).
-export function previousSceneSeconds(timeline, seconds) {
-  if (!timeline.scenes.length) return null;
-  const index = sceneIndexAt(timeline, seconds);
-  return timeline.scenes[Math.max(0, index - 1)].seconds;
+// Within this many frames (a second) of a scene's start, F7 goes to the one
+// before, as in the window.
+export const previousSceneGraceFrames = 70;
+
+// Where F7 goes from `frame`: the start of the scene under way, or of the one
+// before when that start is less than a second behind; power-on before the
+// title. As {frame, seconds}.
+export function previousSceneStart(timeline, frame) {
+  const powerOn = { frame: 0, seconds: 0 };
+  const index = sceneIndexAt(timeline, frame);
+  if (index < 0) return powerOn;
+  const under = timeline.scenes[index];
+  if (frame - under.frame >= previousSceneGraceFrames) return under;
+  return index > 0 ? timeline.scenes[index - 1] : powerOn;
 }
 
 // Where F8 goes: the start of the next scene, or null after the last.
-export function nextSceneSeconds(timeline, seconds) {
-  const next = timeline.scenes[sceneIndexAt(timeline, seconds) + 1];
-  return next ? next.seconds : null;
+export function nextSceneStart(timeline, frame) {
+  return timeline.scenes[sceneIndexAt(timeline, frame) + 1] ?? null;
 }
 
 // A moment kept on the timeline: from power-on to the end of the pass.
