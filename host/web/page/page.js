@@ -6,9 +6,9 @@
 import createIntro from './intro.js';
 import { pcKey } from './keys.js';
 import {
-  addressStart, clampSeconds, formatTime, nextSceneStart, previousSceneStart, sceneIndexAt,
-  shareableSearch, startSeconds,
+  addressStart, clampSeconds, nextSceneStart, previousSceneStart, shareableSearch, startSeconds,
 } from './timeline.js';
+import { TimelineBar } from './timeline_bar.js';
 
 const screen = document.getElementById('screen');
 const screenBox = document.getElementById('screen-box');
@@ -16,11 +16,6 @@ const stage = document.getElementById('stage');
 const messageLine = document.getElementById('message');
 const portButtons = document.getElementById('ports');
 const soundHint = document.getElementById('sound-hint');
-const timelineBox = document.getElementById('timeline');
-const timelineBar = document.getElementById('timeline-bar');
-const playhead = document.getElementById('playhead');
-const playButton = document.getElementById('play');
-const timeLine = document.getElementById('time');
 const context2d = screen.getContext('2d', { alpha: false });
 
 // The 4:3 area of one graphics pixel per column, as on a monitor.
@@ -426,22 +421,28 @@ function scanTimeline() {
   }
 }
 
-// The timeline's scenes, marked and named along the bar.
+const bar = new TimelineBar({
+  bar: document.getElementById('timeline-bar'),
+  playhead: document.getElementById('playhead'),
+  time: document.getElementById('time'),
+  playButton: document.getElementById('play'),
+  onSeek: (seconds) => {
+    startSound();
+    seek(seconds);
+  },
+  onPlayPause: () => {
+    startSound();
+    if (show.paused) play();
+    else pause();
+    screen.focus();
+  },
+});
+
+// The timeline handed over by the machine's scan.
 function timeline(json) {
   const line = JSON.parse(json);
   state.timeline = line;
-  timelineBar.querySelectorAll('.scene').forEach((mark) => mark.remove());
-  const end = line.end_seconds || 1;
-  line.scenes.forEach((scene, i) => {
-    const next = line.scenes[i + 1]?.seconds ?? line.end_seconds;
-    const mark = document.createElement('div');
-    mark.className = 'scene';
-    mark.style.left = `${(100 * scene.seconds) / end}%`;
-    mark.style.width = `${(100 * (next - scene.seconds)) / end}%`;
-    mark.textContent = scene.name;
-    mark.title = `${scene.name} at ${formatTime(scene.seconds)}`;
-    timelineBar.append(mark);
-  });
+  bar.setTimeline(line);
   document.body.classList.add('timed');
   showTime();
   if (pendingStart) {
@@ -453,18 +454,7 @@ function timeline(json) {
 }
 
 function showTime() {
-  playButton.textContent = show.paused ? 'Play' : 'Pause';
-  playButton.setAttribute('aria-pressed', String(show.paused));
-  const line = state.timeline;
-  if (!line) return;
-  const index = sceneIndexAt(line, state.shownFrame);
-  const name = index >= 0 ? line.scenes[index].name : 'menu';
-  timeLine.textContent = `${formatTime(state.seconds)} / ${formatTime(line.end_seconds)} · ${name}`;
-  const fraction = Math.min(1, state.seconds / (line.end_seconds || 1));
-  playhead.style.left = `${100 * fraction}%`;
-  timelineBar.setAttribute('aria-valuemax', line.end_seconds.toFixed(1));
-  timelineBar.setAttribute('aria-valuenow', state.seconds.toFixed(1));
-  timelineBar.setAttribute('aria-valuetext', timeLine.textContent);
+  bar.show(state.shownFrame, state.seconds, show.paused);
 }
 
 // The address as a shareable link to the moment shown, at most once a second
@@ -481,30 +471,6 @@ setInterval(() => {
   }
 }, 1000);
 
-playButton.addEventListener('click', () => {
-  startSound();
-  if (show.paused) play();
-  else pause();
-  screen.focus();
-});
-
-// Click or drag along the bar: each move seeks (a seek under way makes the
-// next one wait for it, so a drag follows as fast as the machine can).
-function seekToPointer(event) {
-  const box = timelineBar.getBoundingClientRect();
-  const fraction = Math.min(1, Math.max(0, (event.clientX - box.left) / box.width));
-  seek(fraction * state.timeline.end_seconds);
-}
-timelineBar.addEventListener('pointerdown', (event) => {
-  if (!state.timeline) return;
-  event.preventDefault();
-  startSound();
-  timelineBar.setPointerCapture(event.pointerId);
-  seekToPointer(event);
-});
-timelineBar.addEventListener('pointermove', (event) => {
-  if (timelineBar.hasPointerCapture(event.pointerId)) seekToPointer(event);
-});
 
 // The host's keys, as in the window: the program never sees them.
 function hostKey(event) {
