@@ -57,6 +57,8 @@ class Gf1 {
   };
 
   void sync() { render_to(clock_.now_ns()); }
+  // The card behind a port handler's context, its output rendered up to now.
+  static Gf1& synced(void* context);
   // Output already handed over makes way for more (kept until then so that
   // the blocks stay valid).
   void drop_handed_over();
@@ -67,6 +69,7 @@ class Gf1 {
   void schedule_next_frame();
 
   void write_data_low(uint8_t value);
+  void write_dram(uint8_t value);
   void write_data_high(uint8_t value);
   uint16_t read_data(bool high_byte);
   void write_register_8(uint8_t number, uint8_t value);
