@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "pc/gf1/byte_run.h"
 #include "pc/gf1/volume_law.h"
 
 namespace pc {
@@ -125,7 +126,7 @@ uint16_t in_high_byte(uint8_t value) {
 Gf1::Gf1(Bus& bus, const Clock& clock, uint16_t base_port)
     : clock_(clock),
       base_port_(base_port),
-      dram_(dram_bytes),
+      dram_(dram_bytes + byte_run_slack),
       runs_(1),
       mix_(2 * mix_block_frames) {
   runs_[0].voices = active_voices_;
