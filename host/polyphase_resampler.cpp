@@ -47,14 +47,15 @@ double bessel_i0(double x) {
 
 // The filter's inner loop, apart so that it can be built twice: for any
 // x86-64 processor and for one with AVX. Both do the same operations in the
-// same order, so they give the same samples.
+// same order, so they give the same samples (an AVX-512 build does too, but
+// ran slower than AVX on the AMD EPYC these figures come from).
 namespace resampler_kernel {
 
+using Wide = float __attribute__((vector_size(64)));
 using Lanes = float __attribute__((vector_size(32)));
 using Half = float __attribute__((vector_size(16)));
-constexpr int lanes = 8;
-constexpr int groups = row / lanes;
-static_assert(groups % 2 == 0);
+constexpr int wide = 16;  // floats: two groups of eight taps' products
+constexpr int pairs = row / wide;
 
 struct Run {
   const float* coefficients;
@@ -65,8 +66,8 @@ struct Run {
   int64_t laps;
 };
 
-// Eight floats from anywhere (taken by reference: no vector crosses a call).
-inline void load(Lanes& value, const float* at) {
+// Sixteen floats from anywhere (taken by reference: no vector crosses a call).
+inline void load(Wide& value, const float* at) {
   std::memcpy(&value, at, sizeof value);
 }
 
@@ -98,26 +99,23 @@ inline void store_frame(const Half& sums, int16_t* out) {
   int64_t lap = run.lap;
   for (size_t n = 0; n < count; ++n) {
     // Left and right side by side in the lanes, against coefficients that
-    // come in pairs; even and odd groups of taps summed apart.
+    // come in pairs; the even groups of eight products summed in the low
+    // half, the odd ones in the high half, then the two halves: one order of
+    // operations however wide the processor's vectors.
     const float* const c = coefficients + lap * row;
     const float* const x = input + channels * window;
-    Lanes factor, value;
+    Wide factor, value;
     load(factor, c);
     load(value, x);
-    Lanes even = factor * value;
-    load(factor, c + lanes);
-    load(value, x + lanes);
-    Lanes odd = factor * value;
+    Wide sums = factor * value;
 #pragma GCC unroll 4
-    for (int group = 2; group < groups; group += 2) {
-      load(factor, c + group * lanes);
-      load(value, x + group * lanes);
-      even += factor * value;
-      load(factor, c + (group + 1) * lanes);
-      load(value, x + (group + 1) * lanes);
-      odd += factor * value;
+    for (int pair = 1; pair < pairs; ++pair) {
+      load(factor, c + pair * wide);
+      load(value, x + pair * wide);
+      sums += factor * value;
     }
-    const Lanes sum = even + odd;
+    const Lanes sum = __builtin_shufflevector(sums, sums, 0, 1, 2, 3, 4, 5, 6, 7) +
+                      __builtin_shufflevector(sums, sums, 8, 9, 10, 11, 12, 13, 14, 15);
     const Half halves = __builtin_shufflevector(sum, sum, 0, 1, 2, 3) +
                         __builtin_shufflevector(sum, sum, 4, 5, 6, 7);
     store_frame(halves + __builtin_shufflevector(halves, halves, 2, 3, 2, 3), out + 2 * n);

@@ -2,17 +2,18 @@
 // volume that stays clear of its boundary and of the top of memory. Each
 // frame reads the byte at the position and the next one, interpolates by the
 // 9-bit fraction, scales by the two gains and adds to the left and right
-// accumulators. Where the processor has AVX2 eight frames go at once (one
-// gather fetches both bytes of each); the results are the same integers.
+// accumulators. Where the processor has AVX2 eight frames go at once (their
+// bytes shuffled out of one 16-byte window, or gathered for fast steps); the
+// results are the same integers.
 #pragma once
 
 #include <cstdint>
 
 namespace pc::gf1 {
 
-// DRAM must have this many readable bytes past its end: a frame reads its
-// pair as one 4-byte word.
-constexpr uint32_t byte_run_slack = 4;
+// DRAM must have this many readable bytes past its end: eight frames' pairs
+// are read as one 16-byte window, or each pair as one 4-byte word.
+constexpr uint32_t byte_run_slack = 16;
 
 struct ByteRun {
   const uint8_t* dram;
