@@ -32,3 +32,15 @@ tandy=off
 disney=false
 CONFIG
 }
+
+# Runs DRIVE/RUN.BAT in DOSBox without a window or sound, with the
+# configuration WORK/dosbox.conf, DRIVE mounted as C:, its log in
+# WORK/dosbox.log; gives up SECONDS + 60 s later. Fails, with the log's end,
+# when DOSBox does not finish.
+#   run_dosbox_batch WORK DRIVE SECONDS
+run_dosbox_batch() {
+  local work=$1 drive=$2 seconds=$3
+  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout $((seconds + 60)) \
+    dosbox -conf "$work/dosbox.conf" -c "mount c $drive" -c "c:" -c "RUN.BAT" \
+    > "$work/dosbox.log" 2>&1 || { echo "DOSBox did not finish"; tail "$work/dosbox.log"; return 1; }
+}

@@ -93,10 +93,15 @@ void AudioConverter::emit(const int16_t* samples, size_t frames) {
   frames_out_ += static_cast<int64_t>(frames);
 }
 
+// Silence goes out a tenth of a second at a time from one fixed block: a run
+// without a card, or a long gap at its end, may need hours of it.
 void AudioConverter::emit_silence(int64_t frames) {
-  if (frames <= 0) return;
-  const std::vector<int16_t> silence(static_cast<size_t>(frames) * channels, 0);
-  emit(silence.data(), static_cast<size_t>(frames));
+  static constexpr int16_t silence[silence_block_frames * channels] = {};
+  while (frames > 0) {
+    const int64_t now = std::min<int64_t>(frames, silence_block_frames);
+    emit(silence, static_cast<size_t>(now));
+    frames -= now;
+  }
 }
 
 }  // namespace host

@@ -37,6 +37,8 @@ class AudioConverter {
  public:
   static constexpr int rate_hz = 48000;
   static constexpr int channels = 2;
+  // The most frames of silence handed to a sink at once.
+  static constexpr int silence_block_frames = rate_hz / 10;
 
   AudioConverter();
   ~AudioConverter();

@@ -1,7 +1,12 @@
 #include "host/drive_folder.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 
 namespace host {
@@ -44,6 +49,33 @@ std::unique_ptr<pc::DriveFile> open_host_file(const std::filesystem::path& path)
 }
 
 }  // namespace
+
+std::string host_file_fault(const std::filesystem::path& path) {
+  namespace fs = std::filesystem;
+  std::error_code fault;
+  const fs::file_status status = fs::status(path, fault);
+  switch (status.type()) {
+    case fs::file_type::regular:
+      break;
+    case fs::file_type::not_found:
+      return "no such file";
+    case fs::file_type::directory:
+      return "a folder, not a file";
+    case fs::file_type::fifo:
+      return "a FIFO, not a file";
+    case fs::file_type::block:
+    case fs::file_type::character:
+      return "a device, not a file";
+    case fs::file_type::socket:
+      return "a socket, not a file";
+    default:
+      return fault ? "cannot be read: " + fault.message() : "not a regular file";
+  }
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return std::string("cannot be read: ") + std::strerror(errno);
+  ::close(descriptor);
+  return {};
+}
 
 void DriveFolder::map(std::string dos_name, std::filesystem::path file) {
   mapped_name_ = upper(std::move(dos_name));

@@ -11,6 +11,11 @@
 
 namespace host {
 
+// Why the program could not read `path` as one of its files, in a few words
+// ("no such file", "a folder, not a file", "cannot be read: ..."), or an
+// empty string when it can: DOS reads only regular files the user may read.
+std::string host_file_fault(const std::filesystem::path& path);
+
 class DriveFolder : public pc::Drive {
  public:
   explicit DriveFolder(std::filesystem::path folder) : folder_(std::move(folder)) {}

@@ -1,13 +1,11 @@
 // The executable: parses the command line and runs the intro on a fresh PC.
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 
 #include "host/options.h"
 #include "host/run.h"
-
-#ifndef INTRO_VERSION
-#define INTRO_VERSION "0.0.0"
-#endif
+#include "intro_version.h"
 
 int main(int argc, char** argv) {
   std::string error;
@@ -17,11 +15,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options->help) {
-    std::fputs(host::usage_text().c_str(), stdout);
+    const std::string name = std::filesystem::path(argv[0]).filename().string();
+    std::fputs(host::usage_text(name.empty() ? "intro" : name).c_str(), stdout);
     return 0;
   }
   if (options->version) {
-    std::printf("intro %s\n", INTRO_VERSION);
+    std::printf("birthday-intro %s\nbuilt from git commit %s\n", INTRO_VERSION, INTRO_COMMIT);
     return 0;
   }
   // Ctrl-C and SIGTERM end the show through its shut-down, so that every

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "pc/cost_model.h"
+
 namespace host {
 
 namespace {
@@ -16,6 +18,16 @@ bool parse_non_negative(std::string_view text, double& value) {
   char* end = nullptr;
   value = std::strtod(copy.c_str(), &end);
   return end == copy.c_str() + copy.size() && std::isfinite(value) && value >= 0;
+}
+
+// A virtual time: from 0 to longest_time_seconds.
+bool parse_time(std::string_view text, double& value) {
+  return parse_non_negative(text, value) && value <= longest_time_seconds;
+}
+
+bool parse_cpu_speed(std::string_view text, double& value) {
+  return parse_non_negative(text, value) && value >= pc::CostModel::slowest_cpu_speed &&
+         value <= pc::CostModel::fastest_cpu_speed;
 }
 
 bool parse_integer(std::string_view text, int64_t& value, int base = 10) {
@@ -43,20 +55,22 @@ bool parse_video_size(std::string_view text, Size& size) {
 
 }  // namespace
 
-std::string usage_text() {
-  return R"(usage: intro [options]
+std::string usage_text(std::string_view program) {
+  return "Usage: " + std::string(program) + R"( [options]
 Runs the birthday intro on a stand-in PC: in a window with sound, or headless.
 
   --headless            no window and no audio device, as fast as possible (needs --seconds)
   --port D              type the digit D at the port menu when it asks
   --key-at T[:CHAR]     press a key (default space) at virtual time T seconds; may repeat
   --seconds T           press a key at virtual time T to end the show
+                        (times from 0 to 1000000 seconds; --seconds above 0)
   --gus-port HEX        the port the emulated sound card sits at (default 220)
   --no-gus              no sound card
-  --drive DIR           the folder DOS sees as its current directory
-                        (default: the folder of this executable)
+  --drive DIR           the folder DOS sees as its current directory (default: this
+                        executable's folder; installed, ../share/birthday-intro)
   --module FILE         a file the program sees as quibbart.mod
-  --cpu-speed X         the machine's speed as a factor of a 386DX-40 (default 1)
+  --cpu-speed X         the machine's speed as a factor of a 386DX-40, from 0.001
+                        to 1000 (default 1)
   --screenshot N:FILE   frame N (retraces since power-on, from 0) as a PNG; may repeat
   --frames DIR          every frame as DIR/NNNNNN.png
   --trace FILE          machine events as JSON lines
@@ -85,6 +99,17 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
       error = std::string(option) + ": " + std::string(what) + ": '" + std::string(text) + "'";
       return std::nullopt;
     };
+    // A file or folder name, which must not be empty.
+    auto path = [&](std::string& out) {
+      std::string_view name;
+      if (!value(name)) return false;
+      if (name.empty()) {
+        error = std::string(option) + " needs a name, not an empty value";
+        return false;
+      }
+      out = name;
+      return true;
+    };
     std::string_view text;
     if (option == "--help" || option == "-h") {
       options.help = true;
@@ -102,7 +127,9 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
       if (!value(text)) return std::nullopt;
       const size_t colon = text.find(':');
       KeyPress key{0, ' '};
-      if (!parse_non_negative(text.substr(0, colon), key.seconds)) return bad("not a time", text);
+      if (!parse_time(text.substr(0, colon), key.seconds)) {
+        return bad("not a time from 0 to 1000000 seconds", text);
+      }
       if (colon != std::string_view::npos) {
         const std::string_view character = text.substr(colon + 1);
         if (character.size() != 1) return bad("not one character", text);
@@ -112,7 +139,9 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
     } else if (option == "--seconds") {
       if (!value(text)) return std::nullopt;
       double seconds = 0;
-      if (!parse_non_negative(text, seconds) || seconds <= 0) return bad("not a time", text);
+      if (!parse_time(text, seconds) || seconds <= 0) {
+        return bad("not a time above 0, to 1000000 seconds", text);
+      }
       options.seconds = seconds;
     } else if (option == "--gus-port") {
       if (!value(text)) return std::nullopt;
@@ -126,15 +155,13 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
       }
       options.gus_port = static_cast<uint16_t>(port);
     } else if (option == "--drive") {
-      if (!value(text)) return std::nullopt;
-      options.drive = text;
+      if (!path(options.drive)) return std::nullopt;
     } else if (option == "--module") {
-      if (!value(text)) return std::nullopt;
-      options.module = text;
+      if (!path(options.module)) return std::nullopt;
     } else if (option == "--cpu-speed") {
       if (!value(text)) return std::nullopt;
       double speed = 0;
-      if (!parse_non_negative(text, speed) || speed <= 0) return bad("not a positive factor", text);
+      if (!parse_cpu_speed(text, speed)) return bad("not a factor from 0.001 to 1000", text);
       options.cpu_speed = speed;
     } else if (option == "--screenshot") {
       if (!value(text)) return std::nullopt;
@@ -146,14 +173,11 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
       }
       options.screenshots.push_back({frame, std::string(text.substr(colon + 1))});
     } else if (option == "--frames") {
-      if (!value(text)) return std::nullopt;
-      options.frames_dir = text;
+      if (!path(options.frames_dir)) return std::nullopt;
     } else if (option == "--trace") {
-      if (!value(text)) return std::nullopt;
-      options.trace_path = text;
+      if (!path(options.trace_path)) return std::nullopt;
     } else if (option == "--report") {
-      if (!value(text)) return std::nullopt;
-      options.report_path = text;
+      if (!path(options.report_path)) return std::nullopt;
     } else if (option == "--video") {
       if (!value(text)) return std::nullopt;
       if (!video_container(text)) return bad("the name must end in .mp4 or .mkv", text);
@@ -172,8 +196,7 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
         return bad("expected WxH, even numbers from 32 to 8192", text);
       }
     } else if (option == "--wav") {
-      if (!value(text)) return std::nullopt;
-      options.wav_path = text;
+      if (!path(options.wav_path)) return std::nullopt;
     } else {
       error = "unknown option '" + std::string(option) + "' (see --help)";
       return std::nullopt;

@@ -5,11 +5,17 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/video_settings.h"
 
 namespace host {
+
+// The longest virtual time an option takes (`--key-at`, `--seconds`):
+// about eleven and a half days, far inside what the machine's nanosecond
+// clock and the host's counts hold.
+constexpr double longest_time_seconds = 1e6;
 
 struct KeyPress {
   double seconds;
@@ -46,6 +52,7 @@ struct Options {
 // naming the fault.
 std::optional<Options> parse_options(int argc, const char* const* argv, std::string& error);
 
-std::string usage_text();
+// The help text, with the name the program was started as.
+std::string usage_text(std::string_view program = "intro");
 
 }  // namespace host

@@ -12,6 +12,7 @@
 #include "host/drive_folder.h"
 #include "host/frame_writer.h"
 #include "host/headless_host.h"
+#include "host/install_layout.h"
 #include "host/output_file.h"
 #include "host/report.h"
 #include "host/trace_writer.h"
@@ -73,13 +74,6 @@ int usage_fault(const std::string& message) {
   return exit_usage;
 }
 
-std::filesystem::path executable_folder(const char* argv0) {
-  std::error_code fault;
-  const auto self = std::filesystem::read_symlink("/proc/self/exe", fault);
-  if (!fault) return self.parent_path();
-  return std::filesystem::absolute(argv0).parent_path();
-}
-
 // Checks every input and output before the run starts, so that a fault is
 // reported at once and no output is begun.
 bool check_files(const Options& options, std::string& error) {
@@ -88,9 +82,12 @@ bool check_files(const Options& options, std::string& error) {
     error = "--drive " + options.drive + ": no such folder";
     return false;
   }
-  if (!options.module.empty() && !std::filesystem::is_regular_file(options.module, fault)) {
-    error = "--module " + options.module + ": no such file";
-    return false;
+  if (!options.module.empty()) {
+    const std::string module_fault = host_file_fault(options.module);
+    if (!module_fault.empty()) {
+      error = "--module " + options.module + ": " + module_fault;
+      return false;
+    }
   }
   if (!options.frames_dir.empty() && !std::filesystem::is_directory(options.frames_dir, fault)) {
     std::filesystem::create_directory(options.frames_dir, fault);
@@ -114,7 +111,7 @@ void request_stop_from_signal() {
   if (WindowHost* window = signal_window.load()) window->request_stop_from_signal();
 }
 
-int run_intro(const Options& options, const char* argv0) {
+int run_intro(const Options& options, const char* /*argv0*/) {
   std::string error;
   if (!check_files(options, error)) return usage_fault(error);
 
@@ -128,7 +125,7 @@ int run_intro(const Options& options, const char* argv0) {
   AudioConverter audio;
   if (wav.is_open()) audio.add_sink(wav);
 
-  DriveFolder drive(options.drive.empty() ? executable_folder(argv0)
+  DriveFolder drive(options.drive.empty() ? default_drive_folder()
                                           : std::filesystem::path(options.drive));
   if (!options.module.empty()) drive.map("QUIBBART.MOD", options.module);
 
@@ -219,8 +216,9 @@ int run_intro(const Options& options, const char* argv0) {
     status = exit_output_failed;
   }
   if (!frames.missed().empty()) {
-    std::fprintf(stderr, "intro: the run ended before these screenshots: %s\n",
+    std::fprintf(stderr, "intro: the run ended before these frames, so no screenshot of them: %s\n",
                  frames.missed().c_str());
+    status = exit_output_failed;
   }
   if (wav.is_open() && !wav.commit(error)) {
     std::fprintf(stderr, "intro: %s\n", error.c_str());

@@ -1,7 +1,6 @@
 #include <dlfcn.h>
 
-#include <filesystem>
-
+#include "host/install_layout.h"
 #include "host/video_output.h"
 
 // Where a test or a tool links the writer in, its entry is already here.
@@ -18,13 +17,12 @@ constexpr const char* plugin_name = "libintro_video.so";
 
 using OpenVideo = decltype(&intro_open_video);
 
-// The plugin next to the program, loaded once; null with `error`.
+// The plugin beside the program (or installed with it), loaded once; null
+// with `error`.
 OpenVideo load_plugin(std::string& error) {
   static OpenVideo entry = nullptr;
   if (entry) return entry;
-  std::error_code fault;
-  const auto self = std::filesystem::read_symlink("/proc/self/exe", fault);
-  const std::string plugin = (self.parent_path() / plugin_name).string();
+  const std::string plugin = plugin_file(plugin_name).string();
   void* library = dlopen(plugin.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!library) {
     error = std::string("video needs ") + plugin_name + " next to the program: " + dlerror();

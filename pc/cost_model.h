@@ -12,7 +12,8 @@
 //   its data;
 // - a 32-bit store of a block copy is two such cycles, and the 386, which
 //   has no write buffer, waits them out.
-// `--cpu-speed X` divides every cost by X.
+// `--cpu-speed X` divides every cost by X, for X from slowest_cpu_speed to
+// fastest_cpu_speed.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,15 @@ struct CostModel {
   int64_t service_call_ns = 5000;  // entering and leaving a BIOS or DOS service
   int64_t cpu_cycle_ps = 25000;    // one clock of a 40 MHz 386
 
+  // The speeds the command line accepts: a thousandth of the default
+  // machine to a thousand times its speed.
+  static constexpr double slowest_cpu_speed = 1e-3;
+  static constexpr double fastest_cpu_speed = 1e3;
+  // No scaled cost is more than this (a second in ns, a millisecond in ps),
+  // so that a contact's cost, a cycle count times cpu_cycle_ps and the clock
+  // plus a cost all stay far inside 64 bits whatever the factor.
+  static constexpr int64_t largest_cost = 1'000'000'000;
+
   static CostModel for_cpu_speed(double factor);
 };
 
@@ -34,7 +44,10 @@ inline CostModel CostModel::for_cpu_speed(double factor) {
   CostModel base;
   auto scale = [factor](int64_t ns) {
     const double scaled = static_cast<double>(ns) / factor;
-    return scaled < 1.0 ? int64_t{1} : static_cast<int64_t>(scaled);
+    if (scaled < 1.0) return int64_t{1};
+    // Written so that a NaN or an infinity lands here too.
+    if (!(scaled < static_cast<double>(largest_cost))) return largest_cost;
+    return static_cast<int64_t>(scaled);
   };
   return CostModel{scale(base.port_access_ns),     scale(base.video_byte_write_ns),
                    scale(base.video_byte_read_ns), scale(base.video_dword_write_ns),

@@ -2,8 +2,7 @@
 // contact with the machine the program runs on.
 #include "pc/face.h"
 
-#include <cassert>
-
+#include "pc/check.h"
 #include "pc/machine.h"
 
 namespace face {
@@ -11,7 +10,7 @@ namespace face {
 namespace {
 pc::Machine& machine() {
   pc::Machine* running = pc::current_machine();
-  assert(running && "a face function was called outside Machine::run");
+  pc::check(running != nullptr, "a face function was called outside Machine::run");
   return *running;
 }
 }  // namespace

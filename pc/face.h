@@ -27,8 +27,10 @@ void video_write(uint16_t offset, uint8_t value);
 void video_write_block(uint16_t offset, const uint8_t* source, uint16_t count);
 
 // --- Conventional memory -----------------------------------------------------
-// The byte at segment:offset of the first megabyte. The 64 KB from there on
-// can be addressed through the pointer (as through a far pointer).
+// The byte at segment:offset. The bytes from there to the end of the segment
+// (segment:FFFFh) can be addressed through the pointer, as through a far
+// pointer; segment FFFFh reaches 64 KB less 16 bytes past the first megabyte.
+// The video windows (A0000h-BFFFFh) are reached through the functions above.
 uint8_t* far_pointer(uint16_t segment, uint16_t offset);
 
 // --- Video BIOS (interrupt 10h) ---------------------------------------------

@@ -1,7 +1,6 @@
 #include "pc/machine.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cstdio>
 
 #include "pc/run_end.h"
@@ -21,6 +20,8 @@ constexpr int bios_routine_count = 2;           // the timer routine and the bar
 constexpr uint8_t stop_key_ascii = 0x1B;        // Esc
 // A host that waits in real time lets this much pass per wait step.
 constexpr int64_t idle_step_ns = 2'000'000;
+// The VGA's windows end here and the ROMs begin.
+constexpr uint32_t device_windows_end = 0xC0000;
 
 uint32_t linear(face::FarAddress address) {
   return linear_address(address.segment, address.offset);
@@ -278,6 +279,8 @@ void Machine::spend_cycles(uint32_t cycles) {
 }
 
 void Machine::video_write_block(uint16_t offset, const uint8_t* source, uint16_t count) {
+  // A source in the machine's memory ends where the memory does.
+  count = static_cast<uint16_t>(memory_.readable(source, count));
   const int64_t dwords = (count + 3) / 4;
   contact(dwords * config_.costs.video_dword_write_ns);
   vga_.write_window_block(offset, source, count);
@@ -285,9 +288,18 @@ void Machine::video_write_block(uint16_t offset, const uint8_t* source, uint16_t
 
 uint8_t* Machine::far_pointer(uint16_t segment, uint16_t offset) {
   const uint32_t address = linear_address(segment, offset);
-  // Device windows are reached through their own contacts.
-  assert(address < conventional_memory_bytes || address >= 0xC0000);
-  return memory_.at(address);
+  // Device windows are reached through their own contacts: a pointer into
+  // them would see bytes the VGA never shows.
+  if (address >= conventional_memory_bytes && address < device_windows_end) {
+    char where[80];
+    std::snprintf(where, sizeof where, "the program took a far pointer to %04X:%04X", segment,
+                  offset);
+    throw RunAborted(std::string(where) + ", in the video memory, which it reaches only by port",
+                     4);
+  }
+  // The pointer reaches to the end of its segment, which lies inside the
+  // machine's memory for every segment, FFFFh too.
+  return memory_.at(address, 0x10000u - offset);
 }
 
 face::FarAddress Machine::interrupt_routine_address(face::InterruptRoutine routine, void* context) {
@@ -323,7 +335,8 @@ void Machine::enable_interrupts() {
 namespace pc {
 
 void Machine::program_trace(const char* event, const face::TraceValue* values, uint8_t count) {
-  assert(count <= face::trace_values_max);
+  // More values than an event holds: the first four are traced.
+  count = std::min(count, face::trace_values_max);
   auto field = [values](int i) { return TraceField(values[i].name, values[i].value); };
   switch (count) {
     case 0:

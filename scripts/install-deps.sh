@@ -16,6 +16,7 @@ packages=(
   nasm dosbox xdotool
   clang libclang-rt-14-dev
   emscripten nodejs chromium
+  help2man dpkg-dev
 )
 
 missing=()

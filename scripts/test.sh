@@ -6,6 +6,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh
+# The DOS programs once more with CMake's default generator (Unix Makefiles),
+# which, unlike Ninja, builds only the dependencies a target states.
+cmake -S . -B build-make -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DINTRO_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build build-make -j "$(nproc)" --target dos_program dos_face_check >/dev/null
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 

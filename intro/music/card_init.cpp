@@ -9,8 +9,9 @@ namespace intro {
 namespace {
 // The Amiga's period clock: a sample at period p plays 3579364 / p bytes a second.
 constexpr uint32_t period_clock_hz = 3579364;
-// The card's output rate with 20 voices is about 30300 Hz; the entry is the
-// playback rate times 1024 over it, in hundredths to round once.
+// The entry is the playback rate over 30.3 (times 100 over 3030, rounding
+// once): the rate times 1024 over 31027 Hz, where the card's 20 voices play
+// at 30870 Hz, so every note sounds 0.51 % (8.8 cents) flat, as written.
 constexpr uint32_t rate_divisor = 3030;
 constexpr uint32_t rate_scale = 100;
 }  // namespace

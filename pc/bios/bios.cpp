@@ -38,6 +38,8 @@ void Bios::set_video_mode(uint8_t mode) {
 }
 
 void Bios::set_dac_block(uint16_t first, uint16_t count, const uint8_t* rgb) {
+  // A table in the machine's memory ends where the memory does.
+  count = static_cast<uint16_t>(machine_.memory().readable(rgb, size_t{count} * 3) / 3);
   machine_.contact(machine_.costs().service_call_ns + count * 3 * machine_.costs().port_access_ns);
   machine_.vga().load_dac(first, count, rgb);
 }

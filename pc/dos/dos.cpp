@@ -1,5 +1,6 @@
 #include "pc/dos/dos.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 
@@ -95,8 +96,10 @@ face::DosResult Dos::free_memory(uint16_t segment) {
 
 void Dos::print_string(const char* text) {
   enter(dos_service::print_string);
+  // A string in the machine's memory ends at its end at the latest.
+  const size_t longest = machine_.memory().readable(text, longest_printed_string);
   size_t length = 0;
-  while (length < longest_printed_string && text[length] != string_terminator) ++length;
+  while (length < longest && text[length] != string_terminator) ++length;
   for (size_t i = 0; i < length; ++i) machine_.bios().teletype(static_cast<uint8_t>(text[i]));
   machine_.host().console_output(std::string_view(text, length));
 }
@@ -154,13 +157,17 @@ face::DosResult Dos::read_file(uint16_t handle, uint16_t segment, uint16_t offse
   enter(dos_service::read_file);
   OpenFile* open = file_of(handle);
   if (!open) return failure(dos_error::invalid_handle);
+  // A transfer stops at the end of the machine's memory (FFFF:FFFF) rather
+  // than wrap. Every segment:offset lies below that end, so the room left
+  // above the destination is never negative.
   const uint32_t destination = linear_address(segment, offset);
-  // A transfer stops at the end of the address space rather than wrap.
-  const uint32_t room = address_space_bytes - destination;
-  const size_t wanted = count < room ? count : room;
+  const uint32_t room = memory_bytes - destination;
+  const uint32_t wanted = std::min<uint32_t>(count, room);
   size_t got = 0;
   if (open->position < open->file->size()) {
-    got = open->file->read(open->position, machine_.memory().at(destination), wanted);
+    got = std::min<size_t>(
+        open->file->read(open->position, machine_.memory().at(destination, wanted), wanted),
+        wanted);
   }
   open->position += static_cast<uint32_t>(got);
   return success(static_cast<uint16_t>(got));

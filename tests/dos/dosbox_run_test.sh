@@ -26,9 +26,7 @@ printf '%s\r\n' '@echo off' 'FACECHK > FACE.TXT' 'CHECK > BEFORE.TXT' "KEYS 2 $t
   'BIRTHDAY > MENU.TXT' 'CHECK > AFTER.TXT' 'exit' > "$drive/RUN.BAT"
 write_dosbox_config "$work/dosbox.conf" 2 "$work/capture" 20000
 
-SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout $((show_seconds + 60)) \
-  dosbox -conf "$work/dosbox.conf" -c "mount c $drive" -c "c:" -c "RUN.BAT" \
-  > "$work/dosbox.log" 2>&1 || { echo "DOSBox did not finish"; tail "$work/dosbox.log"; exit 1; }
+run_dosbox_batch "$work" "$drive" $show_seconds || exit 1
 
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }

@@ -1,6 +1,8 @@
 // The executable, run headless as a user would run it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -68,6 +70,13 @@ TEST_F(HeadlessRunTest, RefusesFaultsWithOneLineAndStatus2LeavingNoFiles) {
       "--headless --seconds 1 --video " + (dir / "show.mkv").string() + " --video-size 1601x1200",
       "--headless --seconds 1 --video " + (dir / "show.mkv").string() + " --video-size big",
       "--headless --seconds 1 --fps 60",  // a video's shape without a video
+      // Times and speeds past their ranges, and names left empty.
+      "--headless --seconds 1e300",
+      "--headless --seconds 1 --key-at 1e300:2",
+      "--headless --seconds 1 --cpu-speed 1e-12",
+      "--headless --seconds 1 --wav ''",
+      "--headless --seconds 1 --frames ''",
+      "--headless --seconds 1 --module ''",
   };
   for (const std::string& arguments : cases) {
     const Outcome outcome = run(arguments + " --trace " + (dir / "trace.jsonl").string());
@@ -75,6 +84,45 @@ TEST_F(HeadlessRunTest, RefusesFaultsWithOneLineAndStatus2LeavingNoFiles) {
     EXPECT_EQ(std::count(outcome.output.begin(), outcome.output.end(), '\n'), 1) << outcome.output;
   }
   EXPECT_TRUE(fs::is_empty(dir));
+}
+
+// Whatever keeps a module from being read, it is named in one line, with
+// status 2, before anything runs.
+TEST_F(HeadlessRunTest, AModuleThatCannotBeReadIsNamedForWhatItIs) {
+  const fs::path fifo = dir / "fifo.mod";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  fs::create_directory(dir / "folder.mod");
+  // Root reads any file whatever its mode, but not a write-only kernel setting.
+  fs::path unreadable = "/proc/sys/vm/drop_caches";
+  if (geteuid() != 0) {
+    unreadable = dir / "locked.mod";
+    std::ofstream(unreadable) << "M.K.";
+    fs::permissions(unreadable, fs::perms::none);
+  }
+  struct Case {
+    fs::path module;
+    const char* says;
+  };
+  const Case cases[] = {
+      {dir / "missing.mod", "no such file"},
+      {dir / "folder.mod", "a folder, not a file"},
+      {fifo, "a FIFO, not a file"},
+      {"/dev/zero", "a device, not a file"},
+      {unreadable, "cannot be read: Permission denied"},
+  };
+  for (const Case& c : cases) {
+    const Outcome outcome = run("--headless --port 2 --seconds 1 --module " + c.module.string());
+    EXPECT_EQ(outcome.status, 2) << c.module << ": " << outcome.output;
+    EXPECT_EQ(outcome.output, "intro: --module " + c.module.string() + ": " + c.says + "\n");
+  }
+}
+
+TEST_F(HeadlessRunTest, AScreenshotOfAFrameTheRunNeverReachesFailsTheRun) {
+  const fs::path shot = dir / "late.png";
+  const Outcome outcome = run("--headless --port 2 --seconds 3 --screenshot 5000:" + shot.string());
+  EXPECT_EQ(outcome.status, 1) << outcome.output;
+  EXPECT_NE(outcome.output.find("5000:" + shot.string()), std::string::npos) << outcome.output;
+  EXPECT_FALSE(fs::exists(shot));
 }
 
 TEST_F(HeadlessRunTest, AWaitForAKeyNoOptionGivesEndsWithAMessage) {

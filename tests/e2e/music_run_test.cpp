@@ -5,26 +5,22 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
+
+#include "tests/e2e/intro_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using e2e::read_file;
 
-TEST(MusicRunTest, TheTraceFollowsTheReplayAndTheReportTheCard) {
-  const fs::path dir =
-      fs::temp_directory_path() / ("intro_music_e2e_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+// Its folder goes with it however the test ends.
+class MusicRunTest : public e2e::FolderTest {};
+
+TEST_F(MusicRunTest, TheTraceFollowsTheReplayAndTheReportTheCard) {
   const fs::path trace = dir / "trace.jsonl";
   const fs::path report = dir / "report.json";
   const std::string command = std::string(INTRO_EXECUTABLE) +
@@ -65,7 +61,6 @@ TEST(MusicRunTest, TheTraceFollowsTheReplayAndTheReportTheCard) {
   EXPECT_NE(summary.find("\"line_output\": false"), std::string::npos) << summary;
   EXPECT_NE(summary.find("\"voices_running\": 0"), std::string::npos) << summary;
   EXPECT_NE(summary.find("\"timer_vector\": \"bios\""), std::string::npos) << summary;
-  fs::remove_all(dir);
 }
 
 }  // namespace

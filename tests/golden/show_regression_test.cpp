@@ -7,6 +7,7 @@
 // commit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -85,6 +86,49 @@ std::string show_hashes() {
   return text;
 }
 
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The hashes against the golden's, line by line and in number: a golden that
+// is empty, short or long fails as a changed line does.
+testing::AssertionResult same_as_golden(const std::string& hashes, const std::string& golden) {
+  const std::vector<std::string> got = lines_of(hashes), want = lines_of(golden);
+  for (size_t i = 0; i < std::min(got.size(), want.size()); ++i) {
+    if (got[i] != want[i]) {
+      return testing::AssertionFailure()
+             << "the first second that differs (second, pictures, sound): got " << got[i]
+             << ", the golden has " << want[i];
+    }
+  }
+  if (got.size() != want.size()) {
+    return testing::AssertionFailure()
+           << got.size() << " seconds of hashes, the golden has " << want.size();
+  }
+  return testing::AssertionSuccess();
+}
+
+TEST(ShowRegressionTest, TheComparisonTakesOnlyTheWholeGolden) {
+  const std::string hashes = "  0 aa 11\n  1 bb 22\n";
+  struct Case {
+    const char* golden;
+    bool same;
+  };
+  const Case cases[] = {
+      {"  0 aa 11\n  1 bb 22\n", true},
+      {"", false},
+      {"  0 aa 11\n", false},
+      {"  0 aa 11\n  1 bb 22\n  2 cc 33\n", false},
+      {"  0 aa 11\n  1 bb 23\n", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(static_cast<bool>(same_as_golden(hashes, c.golden)), c.same) << c.golden;
+  }
+}
+
 TEST(ShowRegressionTest, MatchesTheGoldenHashes) {
   const std::string path = std::string(GOLDEN_DIR) + "/show_hashes.txt";
   const std::string hashes = show_hashes();
@@ -96,12 +140,7 @@ TEST(ShowRegressionTest, MatchesTheGoldenHashes) {
   ASSERT_TRUE(in) << path << " is missing: run with INTRO_UPDATE_GOLDEN=1";
   std::stringstream golden;
   golden << in.rdbuf();
-  std::istringstream got(hashes), want(golden.str());
-  std::string got_line, want_line;
-  while (std::getline(want, want_line)) {
-    std::getline(got, got_line);
-    ASSERT_EQ(got_line, want_line) << "(second, pictures, sound): the first second that differs";
-  }
+  EXPECT_TRUE(same_as_golden(hashes, golden.str()));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -169,6 +170,50 @@ TEST(AudioConverterTest, AMachineWithoutACardGivesSilenceAsLongAsTheRun) {
   converter.finish(500'000'000);
   ASSERT_EQ(recorder.samples.size(), 2u * 24000);
   for (int16_t sample : recorder.samples) ASSERT_EQ(sample, 0);
+}
+
+// Counts what it is handed without keeping it.
+class SilenceCounter : public AudioSink {
+ public:
+  void audio_frames(const int16_t* samples, size_t frames) override {
+    total_frames += static_cast<int64_t>(frames);
+    largest_call_frames = std::max(largest_call_frames, frames);
+    for (size_t i = 0; i < 2 * frames; ++i) loud_samples += samples[i] != 0;
+  }
+  int64_t total_frames = 0;
+  size_t largest_call_frames = 0;
+  int64_t loud_samples = 0;
+};
+
+// An hour of silence, however it arises, goes out in small pieces: nothing
+// the converter holds grows with the length of the run.
+TEST(AudioConverterTest, AnHourOfSilenceIsHandedOnInPiecesOfATenthOfASecond) {
+  constexpr int64_t hour_ns = int64_t{3600} * pc::nanoseconds_per_second;
+  struct Case {
+    const char* name;
+    void (*before_finish)(AudioConverter&);
+  };
+  const Case cases[] = {
+      {"nothing pushed, only the end", [](AudioConverter&) {}},
+      {"a machine without a card, one block",
+       [](AudioConverter& converter) {
+         converter.push({nullptr, 0, 0, 1, hour_ns});
+       }},
+      {"a second of sound, then nothing to the end",
+       [](AudioConverter& converter) {
+         CardStream{converter, 0.0}.play(20, 1'000'000'000);
+       }},
+  };
+  for (const Case& c : cases) {
+    AudioConverter converter;
+    SilenceCounter counter;
+    converter.add_sink(counter);
+    c.before_finish(converter);
+    converter.finish(hour_ns);
+    EXPECT_EQ(counter.total_frames, int64_t{3600} * AudioConverter::rate_hz) << c.name;
+    EXPECT_LE(counter.largest_call_frames, size_t{AudioConverter::rate_hz / 10}) << c.name;
+    EXPECT_EQ(counter.loud_samples, 0) << c.name;
+  }
 }
 
 }  // namespace

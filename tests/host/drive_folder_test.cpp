@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/host/scratch_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -20,13 +22,15 @@ std::string read_all(pc::DriveFile& file) {
 }
 
 TEST(DriveFolderTest, FindsTheFoldersOwnFilesIgnoringCaseAndMapsTheChosenModule) {
-  const fs::path dir = fs::temp_directory_path() / ("drive_folder_" + std::to_string(::getpid()));
-  fs::remove_all(dir);
+  // The mounted folder, with a file beside it, all inside the test's own
+  // scratch folder.
+  const testing_support::ScratchFolder scratch;
+  const fs::path dir = scratch.path() / "drive";
   fs::create_directories(dir / "SUB");
   write(dir / "QuibBart.mod", "own");
   write(dir / "SUB" / "INNER.MOD", "inner");
-  write(dir.parent_path() / "OUTSIDE.MOD", "outside");
-  const fs::path chosen = dir.parent_path() / ("chosen_" + std::to_string(::getpid()) + ".mod");
+  write(scratch.path() / "OUTSIDE.MOD", "outside");
+  const fs::path chosen = scratch.path() / "chosen.mod";
   write(chosen, "chosen");
 
   host::DriveFolder drive(dir);
@@ -42,10 +46,6 @@ TEST(DriveFolderTest, FindsTheFoldersOwnFilesIgnoringCaseAndMapsTheChosenModule)
   ASSERT_TRUE(mapped);
   EXPECT_EQ(read_all(*mapped), "chosen");
   EXPECT_EQ(mapped->read(100, nullptr, 1), 0u);  // past the end reads nothing
-
-  fs::remove_all(dir);
-  fs::remove(dir.parent_path() / "OUTSIDE.MOD");
-  fs::remove(chosen);
 }
 
 }  // namespace

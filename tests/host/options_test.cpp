@@ -59,6 +59,26 @@ TEST(OptionsTest, ReadsTheVideosShape) {
   }
 }
 
+TEST(OptionsTest, TakesTimesAndSpeedsToTheEndsOfTheirRanges) {
+  struct Case {
+    std::vector<const char*> args;
+    double key_seconds, seconds, cpu_speed;
+  };
+  const Case cases[] = {
+      {{"--key-at", "0", "--seconds", "1e-3", "--cpu-speed", "0.001"}, 0, 1e-3, 0.001},
+      {{"--key-at", "1e6:2", "--seconds", "1000000", "--cpu-speed", "1e3"}, 1e6, 1e6, 1000},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const auto options = parse(c.args, error);
+    ASSERT_TRUE(options) << error;
+    ASSERT_EQ(options->keys.size(), 1u);
+    EXPECT_EQ(options->keys[0].seconds, c.key_seconds);
+    EXPECT_EQ(*options->seconds, c.seconds);
+    EXPECT_EQ(options->cpu_speed, c.cpu_speed);
+  }
+}
+
 TEST(OptionsTest, RefusesBadInputNamingTheFault) {
   struct Case {
     std::vector<const char*> args;
@@ -87,6 +107,25 @@ TEST(OptionsTest, RefusesBadInputNamingTheFault) {
       {{"--video-size", "1600x-2"}, "--video-size"},
       {{"--headless", "--seconds", "5", "--fps", "60"}, "--video"},
       {{"--headless"}, "--seconds"},
+      // Times and speeds outside their ranges: beyond them the clock's
+      // nanoseconds and the cost model's scaling would overflow.
+      {{"--key-at", "1e300:2"}, "--key-at"},
+      {{"--key-at", "1000000.5"}, "--key-at"},
+      {{"--key-at", "inf"}, "--key-at"},
+      {{"--seconds", "1e300"}, "--seconds"},
+      {{"--seconds", "9.3e9"}, "--seconds"},
+      {{"--seconds", "nan"}, "--seconds"},
+      {{"--cpu-speed", "1e-12"}, "--cpu-speed"},
+      {{"--cpu-speed", "0.0009"}, "--cpu-speed"},
+      {{"--cpu-speed", "1001"}, "--cpu-speed"},
+      {{"--cpu-speed", "1e300"}, "--cpu-speed"},
+      // A file or folder option with an empty value names nothing.
+      {{"--wav", ""}, "--wav"},
+      {{"--trace", ""}, "--trace"},
+      {{"--report", ""}, "--report"},
+      {{"--frames", ""}, "--frames"},
+      {{"--module", ""}, "--module"},
+      {{"--drive", ""}, "--drive"},
   };
   for (const Case& c : cases) {
     std::string error;

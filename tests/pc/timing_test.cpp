@@ -2,6 +2,10 @@
 // timer's interrupt rate, and the rules of interrupt delivery.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
+#include "pc/cost_model.h"
 #include "pc/face.h"
 #include "tests/support/test_machine.h"
 
@@ -338,6 +342,33 @@ TEST(StopRequestTest, AVectorIntoNowhereAbortsTheRunWithAMessage) {
   });
   EXPECT_NE(result.exit_status, 0);
   EXPECT_NE(result.abort_message.find("where no code is"), std::string::npos);
+}
+
+// Every factor gives costs the clock can add up: at least a nanosecond (so
+// time always moves), and small enough that the largest cycle count the
+// program can spend, in picoseconds, still fits 64 bits.
+TEST(CostModelTest, ScalesToCostsThatNeitherStallNorOverflow) {
+  const double factors[] = {pc::CostModel::slowest_cpu_speed,
+                            1.0,
+                            pc::CostModel::fastest_cpu_speed,
+                            1e-17,  // once scaled past 64 bits into negative costs
+                            1e-300,
+                            1e300,
+                            std::numeric_limits<double>::infinity(),
+                            std::numeric_limits<double>::quiet_NaN()};
+  for (const double factor : factors) {
+    const pc::CostModel costs = pc::CostModel::for_cpu_speed(factor);
+    for (const int64_t cost :
+         {costs.port_access_ns, costs.video_byte_write_ns, costs.video_byte_read_ns,
+          costs.video_dword_write_ns, costs.service_call_ns, costs.cpu_cycle_ps}) {
+      EXPECT_GE(cost, 1) << factor;
+      EXPECT_LE(cost, std::numeric_limits<int64_t>::max() / UINT32_MAX) << factor;
+    }
+  }
+  // Inside the accepted range the scaling is exact: nothing is cut off.
+  const pc::CostModel slowest = pc::CostModel::for_cpu_speed(pc::CostModel::slowest_cpu_speed);
+  EXPECT_EQ(slowest.cpu_cycle_ps, pc::CostModel{}.cpu_cycle_ps * 1000);
+  EXPECT_EQ(slowest.service_call_ns, pc::CostModel{}.service_call_ns * 1000);
 }
 
 }  // namespace

@@ -3,14 +3,17 @@
 // - the song still keeps time: a row of the song's loop comes round at the
 //   same interval in the last hour as in the first, to within one timer
 //   interrupt, so nothing has drifted;
-// - the sound stream has exactly the length of the run and still sounds;
-// - the process's memory stayed flat after the first hour;
+// - the sound stream has exactly the length of the run and still sounds in
+//   its last ten minutes;
+// - the process's memory, read every ten virtual minutes, stayed flat after
+//   the first hour (from half way through a run of less than two hours);
 // - the show ended cleanly from its key: text mode, the timer and its vector
 //   restored, the card silent.
 //
 //   soak_run HOURS     (prints its figures; exit status 1 on a failed check)
 #include <unistd.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +31,7 @@ namespace {
 
 constexpr int64_t ns_per_second = 1'000'000'000;
 constexpr int64_t ns_per_hour = 3600 * ns_per_second;
+constexpr int64_t sample_interval_ns = 600 * ns_per_second;
 constexpr int64_t interrupt_ns = 999'847;  // 1193 counts of the 1193182 Hz timer input
 // Where the row to follow round the song's loop is chosen: well past the
 // song's first pass.
@@ -63,40 +67,49 @@ class RowClock : public pc::TraceSink {
   std::vector<int64_t> times_ns;
 };
 
-// Counts the stream and remembers how loud each hour was.
+// Counts the stream and remembers how loud it was since the last reset.
 class StreamMeter : public host::AudioSink {
  public:
   void audio_frames(const int16_t* samples, size_t count) override {
     for (size_t i = 0; i < 2 * count; ++i) {
       const int magnitude = samples[i] < 0 ? -samples[i] : samples[i];
-      if (magnitude > peak_this_hour) peak_this_hour = magnitude;
+      if (magnitude > peak) peak = magnitude;
     }
     frames += static_cast<int64_t>(count);
   }
   int64_t frames = 0;
-  int peak_this_hour = 0;
+  int peak = 0;
 };
 
-// Wants no pictures; feeds the sound to the meter and reads the memory at
-// every virtual hour.
+struct MemorySample {
+  int64_t time_ns;
+  int64_t resident_kb;
+};
+
+// Wants no pictures; feeds the sound to the meter and reads the memory every
+// ten virtual minutes. The meter's peak covers at least the run's last ten
+// minutes.
 class SoakHost : public pc::HostLink {
  public:
-  explicit SoakHost(StreamMeter& meter) : meter_(meter) { converter.add_sink(meter); }
+  SoakHost(StreamMeter& meter, int64_t end_ns) : meter_(meter), end_ns_(end_ns) {
+    converter.add_sink(meter);
+  }
   bool wants_picture(int64_t) const override { return false; }
   void audio(const pc::AudioBlock& block) override { converter.push(block); }
   void pace(int64_t now_ns, pc::MachineInput&) override {
-    if (now_ns >= next_hour_ns) {
-      memory_kb.push_back(resident_kb());
-      meter_.peak_this_hour = 0;
-      next_hour_ns += ns_per_hour;
+    if (now_ns >= next_sample_ns_) {
+      memory.push_back({next_sample_ns_, resident_kb()});
+      if (next_sample_ns_ + sample_interval_ns <= end_ns_) meter_.peak = 0;
+      next_sample_ns_ += sample_interval_ns;
     }
   }
   host::AudioConverter converter;
-  std::vector<int64_t> memory_kb;  // at the end of each virtual hour
-  int64_t next_hour_ns = ns_per_hour;
+  std::vector<MemorySample> memory;
 
  private:
   StreamMeter& meter_;
+  int64_t end_ns_;
+  int64_t next_sample_ns_ = sample_interval_ns;
 };
 
 void run_show(void* program) {
@@ -121,7 +134,7 @@ int main(int argc, char** argv) {
   testing_support::MemoryDrive drive;
   drive.add("QUIBBART.MOD", testing_support::read_host_file(SHIPPED_MODULE));
   StreamMeter meter;
-  SoakHost host(meter);
+  SoakHost host(meter, end_ns);
   RowClock rows;
   pc::MachineConfig config;
   config.menu_digit = 2;
@@ -142,7 +155,7 @@ int main(int argc, char** argv) {
               "text mode, the timer and its vector restored");
   ok &= check(meter.frames == stopped_ns * host::AudioConverter::rate_hz / ns_per_second,
               "the sound is exactly as long as the run");
-  ok &= check(meter.peak_this_hour > 1000, "the music still sounds in the last hour");
+  ok &= check(meter.peak > 1000, "the music still sounds in its last ten minutes");
 
   // The followed row's intervals: all the same to within one interrupt.
   const std::vector<int64_t>& times = rows.times_ns;
@@ -157,13 +170,23 @@ int main(int argc, char** argv) {
               static_cast<double>(longest) / ns_per_second);
   ok &= check(longest - shortest <= interrupt_ns + 1, "the loop keeps its length to one interrupt");
 
-  // Memory: flat from the first hour on (a little slack for the allocator).
-  if (!host.memory_kb.empty()) {
-    const int64_t first = host.memory_kb.front();
-    const int64_t last = host.memory_kb.back();
-    std::printf("  resident memory: %.1f MB after the first hour, %.1f MB after the last\n",
-                static_cast<double>(first) / 1024, static_cast<double>(last) / 1024);
-    ok &= check(last - first < 1024, "memory stayed flat");
+  // Memory: flat from the first hour on, or from half way through a run of
+  // less than two hours (a little slack for the allocator), judged on every
+  // reading from there.
+  const int64_t settled_ns = std::min(ns_per_hour, stopped_ns / 2);
+  std::vector<MemorySample> settled;
+  for (const MemorySample& sample : host.memory) {
+    if (sample.time_ns >= settled_ns) settled.push_back(sample);
   }
+  if (!check(settled.size() >= 2, "memory read at least twice once settled")) return 1;
+  int64_t highest = 0;
+  for (const MemorySample& sample : settled) highest = std::max(highest, sample.resident_kb);
+  const MemorySample& first = settled.front();
+  std::printf(
+      "  resident memory: %.1f MB at %.0f min, at most %.1f MB in %zu readings to the end\n",
+      static_cast<double>(first.resident_kb) / 1024,
+      static_cast<double>(first.time_ns) / (60 * ns_per_second),
+      static_cast<double>(highest) / 1024, settled.size());
+  ok &= check(highest - first.resident_kb < 1024, "memory stayed flat");
   return ok ? 0 : 1;
 }

@@ -14,6 +14,12 @@ using music_testing::PlayerMachine;
 constexpr uint16_t card_port = 0x220;  // where the machine's card sits
 constexpr double card_rate_hz = 617400.0 / 20;
 constexpr int cycle_bytes = 32;
+// How far a note sounds from its equal-tempered pitch: the Amiga's period
+// clock puts C-2 (period 428) at 8363 Hz, 1.9 cents under middle C's 8372 Hz
+// for a 32-byte cycle, and the frequency table plays 8.8 cents flat on the
+// card (docs/faithful-quirks.md).
+constexpr double amiga_clock_cents = -1.9;
+constexpr double table_offset_cents = -8.8;
 
 // One looped cycle of a square wave, 32 bytes long.
 ModuleBuilder::Sample square_cycle() {
@@ -105,12 +111,16 @@ TEST(RenderTest, PitchAndRowTimingAsTheTablesSay) {
   EXPECT_NEAR(ms(third - second), 1920.0, 1.5);
   EXPECT_NEAR(ms(fourth - third), 1600.0, 1.5);
 
-  // Frequency-table entries 276 and 552 step 276/1024 and 552/1024 bytes an
-  // output frame through the 32-byte cycle.
+  // A 32-byte cycle at C-2 sounds middle C, an octave up the C above, each
+  // flat by the Amiga's period clock and the frequency table's own offset.
   const size_t settle = static_cast<size_t>(card_rate_hz / 20);
   const size_t note = static_cast<size_t>(card_rate_hz * 0.8);
-  EXPECT_NEAR(frequency(s, first + settle, first + note), card_rate_hz * 276 / 1024 / 32, 0.5);
-  EXPECT_NEAR(frequency(s, second + settle, second + note), card_rate_hz * 552 / 1024 / 32, 0.5);
+  const double middle_c_hz = 440.0 * std::pow(2.0, -9.0 / 12);
+  auto cents = [](double hz, double reference_hz) { return 1200 * std::log2(hz / reference_hz); };
+  const double expected_cents = amiga_clock_cents + table_offset_cents;
+  EXPECT_NEAR(cents(frequency(s, first + settle, first + note), middle_c_hz), expected_cents, 0.5);
+  EXPECT_NEAR(cents(frequency(s, second + settle, second + note), 2 * middle_c_hz), expected_cents,
+              0.5);
 }
 
 TEST(RenderTest, VolumesFollowTheCardsLogarithmicLaw) {

@@ -1,0 +1,27 @@
+# cmake -DWEB_DIR=build-web -DOUTPUT=FILE.zip -DSOURCE_DIR=. -P web_archive.cmake
+# Packs the web page's static files from a web build (the page, its styles
+# and scripts, intro.wasm and the module: the files at the top of WEB_DIR
+# that a web server serves) into one folder of a zip archive, named as the
+# archive, with the licence and the third-party notices beside them.
+get_filename_component(name ${OUTPUT} NAME_WLE)
+get_filename_component(output ${OUTPUT} ABSOLUTE)
+get_filename_component(WEB_DIR ${WEB_DIR} ABSOLUTE)
+set(stage ${WEB_DIR}/archive/${name})
+file(REMOVE_RECURSE ${WEB_DIR}/archive)
+file(GLOB page_files LIST_DIRECTORIES false
+     ${WEB_DIR}/*.html ${WEB_DIR}/*.css ${WEB_DIR}/*.js ${WEB_DIR}/*.wasm ${WEB_DIR}/*.mod)
+if(NOT EXISTS ${WEB_DIR}/index.html OR NOT EXISTS ${WEB_DIR}/intro.wasm)
+  message(FATAL_ERROR "${WEB_DIR} holds no web build (scripts/build-web.sh makes one)")
+endif()
+file(COPY ${page_files} DESTINATION ${stage})
+file(COPY ${SOURCE_DIR}/LICENSE ${SOURCE_DIR}/docs/third-party DESTINATION ${stage})
+file(GLOB_RECURSE members RELATIVE ${WEB_DIR}/archive ${stage}/*)
+list(SORT members)
+get_filename_component(folder ${output} DIRECTORY)
+file(MAKE_DIRECTORY ${folder})
+file(REMOVE ${output})
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf ${output} --format=zip ${members}
+                WORKING_DIRECTORY ${WEB_DIR}/archive RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "could not write ${output}")
+endif()

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Builds everything a release hands out, into build/release/:
+#
+#   birthday-VERSION-dos.zip        BIRTHDAY.EXE, QUIBBART.MOD, FILE_ID.DIZ, BIRTHDAY.NFO, licences
+#   birthday-VERSION.mp4            the first pass of the show at 1600x1200
+#   birthday-VERSION-web.zip        the web page's static files, for any web server
+#   birthday-intro_VERSION_amd64.deb  the Debian package
+#   SHA256SUMS                      their checksums
+#
+#   scripts/release.sh [--video-seconds T]
+#
+# VERSION is the project's (CMakeLists.txt). --video-seconds makes a shorter
+# video, for trying the script out (default: the first pass, 112.5 s).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+video_seconds=112.5
+while [ $# -gt 0 ]; do
+  case $1 in
+    --video-seconds) video_seconds=$2; shift 2 ;;
+    *) echo "usage: $0 [--video-seconds T]" >&2; exit 2 ;;
+  esac
+done
+
+bash scripts/install-deps.sh
+# The DOS archive and the man page are built with everything else.
+bash scripts/build.sh
+version=$(build/intro --version | head -1 | cut -d' ' -f2)
+release=build/release
+[ -f "$release/birthday-$version-dos.zip" ] ||
+  { echo "the DOS archive was not built (see cmake's output for BIRTHDAY.EXE)" >&2; exit 1; }
+echo "release $version: $(build/intro --version | tail -1)" >&2
+
+# Only this release's files in the folder.
+find "$release" -maxdepth 1 -type f ! -name "birthday-$version-dos.zip" -delete
+
+echo "the Debian package" >&2
+(cd build && cpack -G DEB >/dev/null)
+
+echo "the video: the first pass (${video_seconds} s of the show)" >&2
+build/intro --headless --key-at 1:2 --seconds "$video_seconds" \
+  --video "$release/birthday-$version.mp4" >/dev/null
+
+echo "the web page" >&2
+ART_CONVERT="$PWD/build/tools/art/art_convert" bash scripts/build-web.sh >/dev/null
+cmake -DWEB_DIR=build-web -DOUTPUT="$release/birthday-$version-web.zip" -DSOURCE_DIR="$PWD" \
+  -P packaging/web_archive.cmake
+
+(cd "$release" && sha256sum "birthday-$version-dos.zip" "birthday-$version.mp4" \
+  "birthday-$version-web.zip" "birthday-intro_${version}_amd64.deb" > SHA256SUMS)
+ls -l "$release"

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The web archive: made from the web build (built or brought up to date
+# first), unpacked into an empty folder, which is served to headless
+# Chromium until the page shows its first picture and names the release.
+#   web_archive_test.sh ART_CONVERT VERSION WORK_DIR
+# Exits 77 (skipped) without emscripten, Chromium or playwright-core.
+set -euo pipefail
+art_convert=$1 version=$2 work=$3
+cd "$(dirname "$0")/../.."
+if ! command -v emcmake > /dev/null; then
+  echo "skipped: emscripten is not installed"
+  exit 77
+fi
+ART_CONVERT="$art_convert" bash scripts/build-web.sh > /dev/null
+rm -rf "$work"
+mkdir -p "$work/site"
+archive=$work/birthday-$version-web.zip
+cmake -DWEB_DIR=build-web -DOUTPUT="$archive" -DSOURCE_DIR="$PWD" -P packaging/web_archive.cmake
+(cd "$work/site" && cmake -E tar xf "$archive")
+folder=$work/site/birthday-$version-web
+failed=0
+for file in index.html intro.js intro.wasm quibbart.mod LICENSE third-party/README.md \
+    third-party/u_vga16.txt third-party/emscripten.txt; do
+  [ -f "$folder/$file" ] || { echo "FAIL: the web archive lacks $file"; failed=1; }
+done
+[ $failed == 0 ] || exit 1
+exec node tests/release/web_archive_test.mjs "$folder" "$version"
