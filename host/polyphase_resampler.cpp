@@ -18,7 +18,6 @@ namespace {
 constexpr double kaiser_beta = 9.0;
 constexpr double cutoff = 0.97;  // of the lower rate's Nyquist frequency
 constexpr int channels = 2;
-constexpr int row = channels * PolyphaseResampler::taps;  // a frame's coefficients
 // Input already filtered is dropped from the front once this much gathers.
 constexpr int64_t keep_frames = 4096;
 
@@ -43,6 +42,12 @@ double bessel_i0(double x) {
   return sum;
 }
 
+// Where tap k is kept among its eight: 0 1 4 5 2 3 6 7.
+int interleaved_order(int k) {
+  constexpr int order[] = {0, 1, 4, 5, 2, 3, 6, 7};
+  return k / 8 * 8 + order[k % 8];
+}
+
 }  // namespace
 
 // The filter's inner loop, apart so that it can be built twice: for any
@@ -51,11 +56,10 @@ double bessel_i0(double x) {
 // ran slower than AVX on the AMD EPYC these figures come from).
 namespace resampler_kernel {
 
-using Wide = float __attribute__((vector_size(64)));
 using Lanes = float __attribute__((vector_size(32)));
 using Half = float __attribute__((vector_size(16)));
-constexpr int wide = 16;  // floats: two groups of eight taps' products
-constexpr int pairs = row / wide;
+constexpr int lanes = 8;
+constexpr int groups = PolyphaseResampler::taps / lanes;  // of coefficients
 
 struct Run {
   const float* coefficients;
@@ -66,8 +70,8 @@ struct Run {
   int64_t laps;
 };
 
-// Sixteen floats from anywhere (taken by reference: no vector crosses a call).
-inline void load(Wide& value, const float* at) {
+// Eight floats from anywhere (taken by reference: no vector crosses a call).
+inline void load(Lanes& value, const float* at) {
   std::memcpy(&value, at, sizeof value);
 }
 
@@ -98,24 +102,27 @@ inline void store_frame(const Half& sums, int16_t* out) {
   int64_t window = run.window;
   int64_t lap = run.lap;
   for (size_t n = 0; n < count; ++n) {
-    // Left and right side by side in the lanes, against coefficients that
-    // come in pairs; the even groups of eight products summed in the low
-    // half, the odd ones in the high half, then the two halves: one order of
-    // operations however wide the processor's vectors.
-    const float* const c = coefficients + lap * row;
+    // Left and right side by side in the lanes, each coefficient twice: the
+    // table keeps each eight in the order 0 1 4 5 2 3 6 7, so that the
+    // in-lane unpacks of one load give taps 0-3 and 4-7 in pairs. The
+    // products of even groups of four taps are summed apart from the odd.
+    const float* const c = coefficients + lap * PolyphaseResampler::taps;
     const float* const x = input + channels * window;
-    Wide factor, value;
-    load(factor, c);
+    Lanes factors, value;
+    load(factors, c);
     load(value, x);
-    Wide sums = factor * value;
+    Lanes even = __builtin_shufflevector(factors, factors, 0, 0, 1, 1, 4, 4, 5, 5) * value;
+    load(value, x + lanes);
+    Lanes odd = __builtin_shufflevector(factors, factors, 2, 2, 3, 3, 6, 6, 7, 7) * value;
 #pragma GCC unroll 4
-    for (int pair = 1; pair < pairs; ++pair) {
-      load(factor, c + pair * wide);
-      load(value, x + pair * wide);
-      sums += factor * value;
+    for (int group = 1; group < groups; ++group) {
+      load(factors, c + group * lanes);
+      load(value, x + 2 * group * lanes);
+      even += __builtin_shufflevector(factors, factors, 0, 0, 1, 1, 4, 4, 5, 5) * value;
+      load(value, x + (2 * group + 1) * lanes);
+      odd += __builtin_shufflevector(factors, factors, 2, 2, 3, 3, 6, 6, 7, 7) * value;
     }
-    const Lanes sum = __builtin_shufflevector(sums, sums, 0, 1, 2, 3, 4, 5, 6, 7) +
-                      __builtin_shufflevector(sums, sums, 8, 9, 10, 11, 12, 13, 14, 15);
+    const Lanes sum = even + odd;
     const Half halves = __builtin_shufflevector(sum, sum, 0, 1, 2, 3) +
                         __builtin_shufflevector(sum, sum, 4, 5, 6, 7);
     store_frame(halves + __builtin_shufflevector(halves, halves, 2, 3, 2, 3), out + 2 * n);
@@ -177,13 +184,13 @@ PolyphaseResampler::PolyphaseResampler(int64_t in_numerator, int64_t in_denomina
       if (phase > 0) mirror[taps - 1 - k] = out[k];
     }
   }
-  // In the order of the lap, each twice.
-  coefficients_.resize(static_cast<size_t>(phases_) * row);
+  // In the order of the lap.
+  coefficients_.resize(static_cast<size_t>(phases_) * taps);
   advance_.resize(static_cast<size_t>(phases_));
   for (int64_t lap = 0; lap < phases_; ++lap) {
     const float* const source = by_phase.data() + (lap * step_ % phases_) * taps;
-    float* const out = coefficients_.data() + lap * row;
-    for (int k = 0; k < taps; ++k) out[2 * k] = out[2 * k + 1] = source[k];
+    float* const out = coefficients_.data() + lap * taps;
+    for (int k = 0; k < taps; ++k) out[interleaved_order(k)] = source[k];
     advance_[lap] = static_cast<int32_t>((lap + 1) * step_ / phases_ - lap * step_ / phases_);
   }
   // The silence before the first frame.

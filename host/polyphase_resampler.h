@@ -50,9 +50,9 @@ class PolyphaseResampler {
 
   int64_t step_ = 1;    // P
   int64_t phases_ = 1;  // Q
-  // For output frame j, at lap position t = j mod Q: its coefficients, each
-  // twice (for left and right), at `2 x taps x t`, and how many input frames
-  // the next frame's window lies further on.
+  // For output frame j, at lap position t = j mod Q: its coefficients at
+  // `taps x t` (each eight in the order the filter loads them), and how many
+  // input frames the next frame's window lies further on.
   std::vector<float> coefficients_;
   std::vector<int32_t> advance_;
   // The input as floats, interleaved; `first_` is the input frame at the
