@@ -40,7 +40,7 @@ int main(int, char** argv) {
       "\nshow, %.0f virtual seconds headless with sound to WAV, median of %d runs: %.4f host "
       "seconds\n",
       virtual_seconds, runs, median);
-  std::printf("  virtual seconds per host second: %.0f (target >= 1000)\n",
+  std::printf("  virtual seconds per host second: %.0f (target >= 3000)\n",
               virtual_seconds / median);
   std::printf("  peak memory: %.1f MB (target < 64 MB)\n", usage.ru_maxrss / 1024.0);
   return 0;
