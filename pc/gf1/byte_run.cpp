@@ -11,10 +11,6 @@ namespace pc::gf1 {
 
 namespace {
 
-// Steps below this (in 1/512 bytes) keep eight frames' pairs within 16 bytes
-// of the first frame's byte: 511 + 7 x 1024 < 15 x 512.
-constexpr uint32_t short_step = 1025;
-
 // Frame by frame: as sample_at, the difference in 16-bit units times the
 // fraction over 512 is the difference in bytes times the fraction over 2.
 uint32_t mix_frame_by_frame(const ByteRun& run, uint32_t position, int32_t* stereo, int frames) {
@@ -37,6 +33,10 @@ uint32_t mix_frame_by_frame(const ByteRun& run, uint32_t position, int32_t* ster
 }
 
 #if defined(__x86_64__)
+// Steps below this (in 1/512 bytes) keep eight frames' pairs within 16 bytes
+// of the first frame's byte: 511 + 7 x 1024 < 15 x 512.
+constexpr uint32_t short_step = 1025;
+
 // Eight frames' samples from their positions, the same arithmetic lane by
 // lane as frame by frame; `words` holds each frame's byte in bits 31-24 and
 // the next byte in bits 23-16.
