@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <bit>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "pc/gf1/byte_run.h"
 #include "pc/gf1/volume_law.h"
 
@@ -47,6 +51,14 @@ void seed_mix(int32_t* mix, int frames, int32_t left, int32_t right) {
 
 void clamp_mix(int16_t* out, const int32_t* mix, int count) {
   int i = 0;
+#if defined(__SSE2__)
+  // Eight at a time, saturated by the pack.
+  for (; i + 8 <= count; i += 8) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mix + i));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mix + i + 4));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(low, high));
+  }
+#endif
   for (; i + vector_group <= count; i += vector_group) {
     for (int k = 0; k < vector_group; ++k) out[i + k] = clamp_sample(mix[i + k]);
   }
@@ -231,7 +243,7 @@ std::span<const AudioBlock> Gf1::take_output(int64_t t_ns) {
 
 void Gf1::mix_frames(int frames) {
   drop_handed_over();
-  std::vector<int16_t>& samples = runs_[runs_used_ - 1].samples;
+  auto& samples = runs_[runs_used_ - 1].samples;
   const size_t at = samples.size();
   samples.resize(at + 2 * static_cast<size_t>(frames));
   int16_t* out = samples.data() + at;

@@ -12,7 +12,10 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "pc/bus.h"
@@ -50,10 +53,27 @@ class Gf1 {
   uint16_t base_port() const { return base_port_; }
 
  private:
+  // Growing a run's samples leaves the new ones as they are: the mixer
+  // writes every one of them at once.
+  template <typename T>
+  struct UninitialisedAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+      using other = UninitialisedAllocator<U>;
+    };
+    template <typename U>
+    void construct(U* place) noexcept {
+      ::new (static_cast<void*>(place)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* place, Args&&... args) {
+      ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+    }
+  };
   struct OutputRun {
     int voices = 0;
     int64_t end_ns = 0;
-    std::vector<int16_t> samples;
+    std::vector<int16_t, UninitialisedAllocator<int16_t>> samples;
   };
 
   void sync() { render_to(clock_.now_ns()); }
