@@ -264,16 +264,6 @@ uint8_t Machine::port_in(uint16_t port) {
   return value;
 }
 
-uint8_t Machine::video_read(uint16_t offset) {
-  contact(config_.costs.video_byte_read_ns);
-  return vga_.read_window(offset);
-}
-
-void Machine::video_write(uint16_t offset, uint8_t value) {
-  contact(config_.costs.video_byte_write_ns);
-  vga_.write_window(offset, value);
-}
-
 void Machine::spend_cycles(uint32_t cycles) {
   contact(int64_t{cycles} * config_.costs.cpu_cycle_ps / 1000);
 }

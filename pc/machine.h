@@ -80,8 +80,15 @@ class Machine : public MachineInput {
     contact(config_.costs.port_access_ns);
     bus_.write16(port, value);
   }
-  uint8_t video_read(uint16_t offset);
-  void video_write(uint16_t offset, uint8_t value);
+  // Inline too: the program's single frame-buffer accesses.
+  uint8_t video_read(uint16_t offset) {
+    contact(config_.costs.video_byte_read_ns);
+    return vga_.read_window(offset);
+  }
+  void video_write(uint16_t offset, uint8_t value) {
+    contact(config_.costs.video_byte_write_ns);
+    vga_.write_window(offset, value);
+  }
   void video_write_block(uint16_t offset, const uint8_t* source, uint16_t count);
   uint8_t* far_pointer(uint16_t segment, uint16_t offset);
   face::FarAddress interrupt_routine_address(face::InterruptRoutine routine, void* context);
