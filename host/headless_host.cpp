@@ -32,7 +32,7 @@ void HeadlessHost::present(const pc::Picture& picture) {
 }
 
 void HeadlessHost::console_output(std::string_view bytes) {
-  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+  if (console_mirror_) std::fwrite(bytes.data(), 1, bytes.size(), stdout);
 }
 
 void HeadlessHost::audio(const pc::AudioBlock& block) {

@@ -31,6 +31,8 @@ class HeadlessHost : public pc::HostLink {
   void audio(const pc::AudioBlock& block) override;
   void pace(int64_t now_ns, pc::MachineInput& input) override;
 
+  // Whether the DOS console goes to standard output (not when an output does).
+  void set_console_mirror(bool on) { console_mirror_ = on; }
   // Every picture goes to `video` as well (its sound comes from the converter).
   void set_video(VideoOutput* video) { video_ = video; }
 
@@ -50,6 +52,7 @@ class HeadlessHost : public pc::HostLink {
   AudioConverter* audio_ = nullptr;
   double run_seconds_;
   bool progress_;
+  bool console_mirror_ = true;
   bool progress_shown_ = false;
   std::chrono::steady_clock::time_point started_;
   std::chrono::steady_clock::time_point last_progress_;

@@ -78,7 +78,8 @@ Runs the birthday intro on a stand-in PC: in a window with sound, or headless.
   --video FILE          picture and sound as FILE.mp4 (H.264, AAC) or FILE.mkv (FFV1, FLAC)
   --fps N               a constant 60, 50 or 30 frames a second (default: every retrace, 70.086)
   --video-size WxH      the video's size, even numbers (default 1600x1200: 5x6 per pixel)
-  --wav FILE            the card's sound as a WAV file (16-bit stereo, 48000 Hz)
+  --wav FILE            the card's sound as a WAV file (16-bit stereo, 48000 Hz; - for
+                        standard output)
   --help, --version
 )";
 }

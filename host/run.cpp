@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "host/audio_converter.h"
 #include "host/drive_folder.h"
@@ -14,6 +15,7 @@
 #include "host/headless_host.h"
 #include "host/install_layout.h"
 #include "host/output_file.h"
+#include "host/output_paths.h"
 #include "host/report.h"
 #include "host/trace_writer.h"
 #include "host/video_output.h"
@@ -33,6 +35,9 @@ constexpr double end_grace_seconds = 10.0;
 
 std::atomic<HeadlessHost*> signal_headless{nullptr};
 std::atomic<WindowHost*> signal_window{nullptr};
+// A stop asked for before a host was there to take it.
+std::atomic<bool> stop_requested{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
 int64_t to_ns(double seconds) {
   return static_cast<int64_t>(seconds * 1e9 + 0.5);
@@ -89,24 +94,25 @@ bool check_files(const Options& options, std::string& error) {
       return false;
     }
   }
-  if (!options.frames_dir.empty() && !std::filesystem::is_directory(options.frames_dir, fault)) {
-    std::filesystem::create_directory(options.frames_dir, fault);
-    if (fault) {
-      error = "--frames " + options.frames_dir + ": cannot create the folder: " + fault.message();
-      return false;
-    }
-  }
-  for (const Screenshot& shot : options.screenshots) {
-    if (!can_write_file(shot.path, error)) return false;
-  }
-  if (!options.report_path.empty() && !can_write_file(options.report_path, error)) return false;
-  if (!options.video_path.empty() && !can_write_file(options.video_path, error)) return false;
-  return true;
+  return check_output_paths(options, error);
+}
+
+// Whether the WAV of this run may pass what a plain RIFF header can describe:
+// a window runs as long as it is left open; a headless run ends at the latest
+// when it is given up, `end_grace_seconds` after its last key.
+bool sound_may_pass_riff_limit(const Options& options, double last_key_seconds) {
+  if (!options.headless) return true;
+  constexpr double margin_seconds = 60;
+  const double most_seconds = last_key_seconds + end_grace_seconds + margin_seconds;
+  const double limit_seconds = static_cast<double>(riff_data_limit(WavLayout::plain)) /
+                               (AudioConverter::rate_hz * AudioConverter::channels * 2);
+  return most_seconds > limit_seconds;
 }
 
 }  // namespace
 
 void request_stop_from_signal() {
+  stop_requested = true;
   if (HeadlessHost* headless = signal_headless.load()) headless->request_stop_from_signal();
   if (WindowHost* window = signal_window.load()) window->request_stop_from_signal();
 }
@@ -115,13 +121,27 @@ int run_intro(const Options& options, const char* /*argv0*/) {
   std::string error;
   if (!check_files(options, error)) return usage_fault(error);
 
+  double last_key_seconds = options.seconds.value_or(0);
+  for (const KeyPress& key : options.keys) {
+    last_key_seconds = std::max(last_key_seconds, key.seconds);
+  }
+
+  // A write that fails (a full disk, a pipe's reader gone) ends the show as a
+  // stop signal does; the output's commit then says what went wrong.
   OutputFile trace_file;
   if (!options.trace_path.empty() && !trace_file.open(options.trace_path, error)) {
     return usage_fault(error);
   }
+  trace_file.set_on_failure(request_stop_from_signal);
   TraceWriter trace_writer(trace_file);
   WavWriter wav;
-  if (!options.wav_path.empty() && !wav.open(options.wav_path, error)) return usage_fault(error);
+  const WavLayout wav_layout = sound_may_pass_riff_limit(options, last_key_seconds)
+                                   ? WavLayout::rf64_ready
+                                   : WavLayout::plain;
+  if (!options.wav_path.empty() && !wav.open(options.wav_path, error, wav_layout)) {
+    return usage_fault(error);
+  }
+  wav.set_on_failure(request_stop_from_signal);
   AudioConverter audio;
   if (wav.is_open()) audio.add_sink(wav);
 
@@ -148,8 +168,15 @@ int run_intro(const Options& options, const char* /*argv0*/) {
     headless = std::make_unique<HeadlessHost>(frames, *options.seconds, isatty(STDERR_FILENO));
     headless->set_video(video.get());
     if (wav.is_open() || video) headless->set_audio(&audio);
+    // An output written to standard output has it to itself.
+    std::vector<std::string> paths = {options.wav_path, options.trace_path, options.report_path};
+    for (const Screenshot& shot : options.screenshots) paths.push_back(shot.path);
+    for (const std::string& path : paths) {
+      if (names_standard_output(path)) headless->set_console_mirror(false);
+    }
     link = headless.get();
     signal_headless = headless.get();
+    if (stop_requested) headless->request_stop_from_signal();
   } else {
     window = WindowHost::create(error);
     if (!window) return usage_fault("cannot open a window (" + error + "); try --headless");
@@ -159,6 +186,14 @@ int run_intro(const Options& options, const char* /*argv0*/) {
     window_link = std::make_unique<WindowWithFrames>(*window, frames, audio, video.get());
     link = window_link.get();
     signal_window = window.get();
+    if (stop_requested) window->request_stop_from_signal();
+  }
+
+  // Made last, so that a run refused above leaves no folder behind.
+  if (!options.frames_dir.empty() && !create_frames_folder(options.frames_dir, error)) {
+    signal_headless = nullptr;
+    signal_window = nullptr;
+    return usage_fault(error);
   }
 
   pc::MachineConfig config;
@@ -168,15 +203,10 @@ int run_intro(const Options& options, const char* /*argv0*/) {
   config.gus_port = options.gus_port;
   auto machine = std::make_unique<pc::Machine>(config, *link, drive,
                                                trace_file.is_open() ? &trace_writer : nullptr);
-  double last_key_seconds = 0;
   for (const KeyPress& key : options.keys) {
     machine->keyboard().schedule({to_ns(key.seconds), key.ascii});
-    last_key_seconds = std::max(last_key_seconds, key.seconds);
   }
-  if (options.seconds) {
-    machine->keyboard().schedule({to_ns(*options.seconds), ' '});
-    last_key_seconds = std::max(last_key_seconds, *options.seconds);
-  }
+  if (options.seconds) machine->keyboard().schedule({to_ns(*options.seconds), ' '});
   if (headless) {
     headless->set_deadline(machine.get(), to_ns(last_key_seconds + end_grace_seconds),
                            "the program did not end within " +

@@ -10,7 +10,8 @@ namespace host {
 // could not be written.
 int run_intro(const Options& options, const char* argv0);
 
-// From the SIGINT handler.
+// From a stop signal's handler, or a write that failed: the show ends
+// through its shut-down. Async-signal-safe.
 void request_stop_from_signal();
 
 }  // namespace host

@@ -29,6 +29,7 @@ void TraceWriter::record(int64_t time_ns, int64_t frame, std::string_view event,
     }
   }
   std::fputs("}\n", out);
+  file_.check_writes();
 }
 
 }  // namespace host

@@ -67,7 +67,6 @@ std::unique_ptr<VideoWriter> VideoWriter::open(const std::string& path,
 
 VideoWriter::VideoWriter(std::string path, const VideoSettings& settings, int64_t first_frame)
     : path_(std::move(path)),
-      temporary_path_(temporary_path_for(path_)),
       settings_(settings),
       scaler_(settings.size),
       audio_origin_(audio_frames_before(display_frame_start_ns(first_frame))),
@@ -75,8 +74,8 @@ VideoWriter::VideoWriter(std::string path, const VideoSettings& settings, int64_
       first_frame_ns_(display_frame_start_ns(first_frame)) {}
 
 VideoWriter::~VideoWriter() {
+  // An unfinished file goes with `file_`.
   if (format_ && format_->pb) avio_closep(&format_->pb);
-  if (header_written_ && !finished_) std::remove(temporary_path_.c_str());
   avformat_free_context(format_);
   avcodec_free_context(&video_codec_);
   avcodec_free_context(&audio_codec_);
@@ -103,19 +102,21 @@ bool VideoWriter::start(VideoContainer container, std::string& error) {
   // reported through `error`.
   av_log_set_level(AV_LOG_ERROR);
   const char* format_name = container == VideoContainer::mp4 ? "mp4" : "matroska";
-  int code =
-      avformat_alloc_output_context2(&format_, nullptr, format_name, temporary_path_.c_str());
+  // ffmpeg opens the file by the name the output file is written under (and
+  // the MP4 muxer opens it again to move its index to the front).
+  if (!file_.open(path_, error)) return false;
+  const std::string& writing_path = file_.writing_path();
+  int code = avformat_alloc_output_context2(&format_, nullptr, format_name, writing_path.c_str());
   if (code < 0) {
     fail("no muxer", code);
   } else if (add_video_stream(container) && add_audio_stream(container)) {
-    code = avio_open(&format_->pb, temporary_path_.c_str(), AVIO_FLAG_WRITE);
+    code = avio_open(&format_->pb, writing_path.c_str(), AVIO_FLAG_WRITE);
     if (code < 0) {
       error_ = "cannot write " + path_ + ": " + av_message(code);
     } else {
       AVDictionary* options = nullptr;
       // The index goes in front, so that a player can start before the end.
       if (container == VideoContainer::mp4) av_dict_set(&options, "movflags", "+faststart", 0);
-      header_written_ = true;  // from here on the temporary file exists
       code = avformat_write_header(format_, &options);
       av_dict_free(&options);
       if (code < 0) fail("cannot start the file", code);
@@ -478,9 +479,8 @@ bool VideoWriter::finish(std::string& error) {
     if (code < 0) fail("", code);
   }
   if (!failed()) {
-    std::error_code fault;
-    std::filesystem::rename(temporary_path_, path_, fault);
-    if (fault) fail(fault.message(), 0);
+    std::string fault;
+    if (!file_.commit(fault)) error_ = fault;
   }
   finished_ = !failed();
   error = error_;

@@ -5,7 +5,7 @@
 // stereo 16-bit frames, each with its place in the stream since power-on.
 // Both are placed by their index, never by a running sum of durations, so
 // picture and sound stay together however long the run. The file is written
-// under a temporary name and appears under its own only when `finish` has
+// as an OutputFile and appears under its name only when `finish` has
 // completed it.
 #pragma once
 
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "host/output_file.h"
 #include "host/screen_scaler.h"
 #include "host/video_output.h"
 
@@ -80,12 +81,11 @@ class VideoWriter : public VideoOutput {
   int64_t video_end_ns() const;
 
   std::string path_;
-  std::string temporary_path_;
+  OutputFile file_;  // where ffmpeg writes; committed by `finish`
   VideoSettings settings_;
   ScreenScaler scaler_;
 
   AVFormatContext* format_ = nullptr;
-  bool header_written_ = false;
   AVPacket* packet_ = nullptr;
 
   AVCodecContext* video_codec_ = nullptr;

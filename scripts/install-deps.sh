@@ -11,7 +11,7 @@ packages=(
   xvfb xauth
   console-setup-linux
   fonts-bebas-neue fonts-league-spartan fonts-dejavu-core
-  openmpt123 xmp sox
+  openmpt123 xmp sox libfftw3-dev
   ffmpeg
   nasm dosbox xdotool
   clang libclang-rt-14-dev

@@ -10,10 +10,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "tests/e2e/intro_process.h"
@@ -41,10 +45,62 @@ class ExitTest : public e2e::FolderTest {
     posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    // The signals as a terminal's foreground job has them, whatever this
+    // test inherited.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t signals;
+    sigemptyset(&signals);
+    posix_spawnattr_setsigmask(&attributes, &signals);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE})
+      sigaddset(&signals, signal);
+    posix_spawnattr_setsigdefault(&attributes, &signals);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = -1;
-    EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     return pid;
+  }
+  // As wait_for, or -1 (and the process killed) when it has not ended in time.
+  static int wait_at_most(pid_t pid, std::chrono::seconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > until) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // The program's own lines among the output (the DOS console's are not).
+  static std::vector<std::string> own_lines(const std::string& output) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while ((at = output.find("intro: ", at)) != std::string::npos) {
+      const size_t end = output.find('\n', at);
+      lines.push_back(output.substr(at, end - at));
+      at = end == std::string::npos ? output.size() : end;
+    }
+    return lines;
+  }
+  // `text` with every "{d}" replaced by the test's folder.
+  std::string in_dir(std::string text) const {
+    for (size_t at; (at = text.find("{d}")) != std::string::npos;) {
+      text.replace(at, 3, dir.string());
+    }
+    return text;
   }
   static int wait_for(pid_t pid) {
     int status = 0;
@@ -111,10 +167,101 @@ TEST_P(SignalExitTest, AStopSignalEndsTheRunCleanly) {
   expect_no_leftovers();
 }
 
-INSTANTIATE_TEST_SUITE_P(IntAndTerm, SignalExitTest, ::testing::Values(SIGINT, SIGTERM),
+std::string signal_name(int signal) {
+  return std::string("SIG") + sigabbrev_np(signal);
+}
+
+// Ctrl-C, SIGTERM, SIGHUP (the terminal closed) and SIGQUIT.
+INSTANTIATE_TEST_SUITE_P(StopSignals, SignalExitTest,
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
+                         [](const auto& info) { return signal_name(info.param); });
+
+// A stop signal in the first milliseconds, before the show or even the
+// program's own code has started, ends the run: through the shut-down, with
+// every output complete, or (before the program's handlers are there) at
+// once, with nothing written.
+class EarlySignalTest : public ExitTest,
+                        public ::testing::WithParamInterface<std::tuple<int, int>> {};
+
+TEST_P(EarlySignalTest, IsNotLost) {
+  const auto [signal, delay_us] = GetParam();
+  const fs::path report = dir / "report.json";
+  const fs::path trace = dir / "trace.jsonl";
+  const pid_t pid = start({"--headless", "--port", "2", "--seconds", "100000", "--report",
+                           report.string(), "--trace", trace.string()});
+  std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
+  kill(pid, signal);
+  const int status = wait_at_most(pid, std::chrono::seconds(60));
+  ASSERT_NE(status, -1) << "the signal was lost: the run went on";
+  if (status == 0) {
+    // Before the music starts, a stop ends the run where it is.
+    const std::string summary = read_file(report);
+    EXPECT_NE(summary.find("\"exit_status\": 0"), std::string::npos) << summary;
+    EXPECT_TRUE(summary.ends_with("}\n")) << summary;
+    const std::string events = read_file(trace);
+    EXPECT_TRUE(events.empty() || events.ends_with("}\n")) << events;
+  } else {
+    EXPECT_EQ(status, 128 + signal) << output();
+    EXPECT_FALSE(fs::exists(report));
+  }
+  expect_no_leftovers();
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstMilliseconds, EarlySignalTest,
+                         ::testing::Combine(::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
+                                            ::testing::Values(0, 2000, 5000, 10000, 20000, 40000)),
                          [](const auto& info) {
-                           return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM");
+                           return signal_name(std::get<0>(info.param)) + "_after_" +
+                                  std::to_string(std::get<1>(info.param)) + "us";
                          });
+
+// Signals that are not asked to stop the show keep their default and end the
+// process where it is; what it had not committed vanishes with it.
+class KillingSignalTest : public ExitTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(KillingSignalTest, LeavesNothingBehind) {
+  const pid_t pid =
+      start({"--headless", "--port", "2", "--seconds", "100000", "--wav", (dir / "w.wav").string(),
+             "--trace", (dir / "t.jsonl").string(), "--report", (dir / "r.json").string(),
+             "--video", (dir / "v.mkv").string(), "--video-size", "64x64"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  kill(pid, GetParam());
+  EXPECT_EQ(wait_at_most(pid, std::chrono::seconds(30)), 128 + GetParam()) << output();
+  EXPECT_EQ(entries(), std::vector<std::string>{"output.txt"});
+}
+
+INSTANTIATE_TEST_SUITE_P(DefaultActions, KillingSignalTest,
+                         ::testing::Values(SIGKILL, SIGUSR1, SIGALRM),
+                         [](const auto& info) { return signal_name(info.param); });
+
+// A second Ctrl-C while the first one's shut-down is still writing a video
+// ends the process at once. The video goes to a FIFO that this test stops
+// reading at the first Ctrl-C, so that the final flush is held there.
+TEST_F(ExitTest, ASecondCtrlCEndsAtOnceAndLeavesNothing) {
+  const fs::path fifo = dir / "video.mkv";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  fcntl(reader, F_SETPIPE_SZ, 4096);
+  const pid_t pid = start({"--headless", "--port", "2", "--seconds", "100000", "--video",
+                           fifo.string(), "--wav", (dir / "w.wav").string()});
+  char buffer[1 << 16];
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
+       std::chrono::steady_clock::now() < until;) {
+    if (read(reader, buffer, sizeof buffer) <= 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  kill(pid, SIGINT);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  int status = 0;
+  EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the flush was to wait on the FIFO";
+  kill(pid, SIGINT);
+  EXPECT_EQ(wait_at_most(pid, std::chrono::seconds(10)), 128 + SIGINT) << output();
+  close(reader);
+  EXPECT_EQ(entries(), (std::vector<std::string>{"output.txt", "video.mkv"}));
+  EXPECT_TRUE(fs::is_fifo(fifo));
+}
 
 TEST_F(ExitTest, AFramesFolderThatVanishesEndsTheRunWithAMessage) {
   const fs::path frames = dir / "frames";
@@ -140,6 +287,204 @@ TEST_F(ExitTest, AFullDiskLeavesNoHalfWrittenFile) {
   EXPECT_FALSE(fs::exists(trace)) << "a half-written trace under its final name";
   EXPECT_NE(outcome.output.find("trace"), std::string::npos) << outcome.output;
   expect_no_leftovers();
+}
+
+// A write that fails, to a pipe whose reader has gone or past the file-size
+// limit, ends the show through its shut-down at once: one line naming the
+// output, status 1, the machine restored, the output not left half-written.
+TEST_F(ExitTest, AWriteThatFailsEndsTheShowWithOneLineAndStatus1) {
+  const std::string intro = std::string(INTRO_EXECUTABLE) +
+                            " --headless --port 2 --seconds 100000 --report {d}/report.json";
+  struct Case {
+    const char* name;
+    std::string command;
+    const char* output;
+  };
+  const Case cases[] = {
+      {"a pipe whose reader left",
+       "(" + intro + " --wav - 2> {d}/err; echo $? > {d}/status) | head -c 1000 > /dev/null; " +
+           "cat {d}/err; rm {d}/err",
+       "standard output"},
+      {"a trace past the size limit", "ulimit -f 64; " + intro + " --trace {d}/t.jsonl", "t.jsonl"},
+      {"a WAV past the size limit", "ulimit -f 64; " + intro + " --wav {d}/w.wav", "w.wav"},
+      // Through a link of the test's own, which a replacing commit would take.
+      {"a full device", intro + " --trace {d}/full.jsonl", "full.jsonl: No space left"},
+  };
+  fs::create_symlink("/dev/full", dir / "full.jsonl");
+  for (const Case& c : cases) {
+    const e2e::Outcome outcome = e2e::run_shell(in_dir(c.command));
+    const int status =
+        fs::exists(dir / "status") ? std::stoi(read_file(dir / "status")) : outcome.status;
+    EXPECT_EQ(status, 1) << c.name << ": " << outcome.output;
+    const std::vector<std::string> lines = own_lines(outcome.output);
+    ASSERT_EQ(lines.size(), 1u) << c.name << ": " << outcome.output;
+    EXPECT_NE(lines[0].find("cannot write"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(c.output), std::string::npos) << lines[0];
+    expect_machine_restored(dir / "report.json");
+    EXPECT_FALSE(fs::exists(dir / "t.jsonl") || fs::exists(dir / "w.wav")) << c.name;
+    expect_no_leftovers();
+    fs::remove(dir / "report.json");
+    fs::remove(dir / "status");
+  }
+  EXPECT_TRUE(fs::is_symlink(dir / "full.jsonl"));
+}
+
+// With a standard descriptor closed, the first file opened would take its
+// number and the program's messages or the DOS console would land in it.
+TEST_F(ExitTest, ClosedStandardDescriptorsDoNotCatchAnOutput) {
+  for (const char* closed : {"1>&-", "2>&-", "0<&- 1>&- 2>&-"}) {
+    const fs::path trace = dir / "trace.jsonl";
+    // The screenshot is never reached, so a message is written at the end.
+    e2e::run_shell("(" + std::string(INTRO_EXECUTABLE) +
+                   " --headless --port 2 --seconds 1 --trace " + trace.string() +
+                   " --screenshot 100000:" + (dir / "never.png").string() + " " + closed + ")");
+    std::ifstream in(trace);
+    int lines = 0;
+    for (std::string line; std::getline(in, line); ++lines) {
+      ASSERT_TRUE(line.starts_with("{\"t\": ") && line.ends_with("}")) << closed << ": " << line;
+    }
+    EXPECT_GT(lines, 10) << closed;
+  }
+}
+
+// A FIFO, a link to a device and standard output are written in place: they
+// stay what they are, and get the whole output.
+TEST_F(ExitTest, TargetsThatAreNotFilesAreWrittenInPlace) {
+  const fs::path fifo = dir / "trace.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink("/dev/null", dir / "null.json");
+  // Held open for reading, so that the program's open does not wait.
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const pid_t pid = start({"--headless", "--port", "2", "--seconds", "1", "--trace", fifo.string(),
+                           "--report", (dir / "null.json").string()});
+  std::string events;
+  int status = -1;
+  for (bool running = true; running;) {
+    running = waitpid(pid, &status, WNOHANG) == 0;
+    char buffer[4096];
+    for (ssize_t got; (got = read(reader, buffer, sizeof buffer)) > 0;) events.append(buffer, got);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  close(reader);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output();
+  EXPECT_NE(events.find("\"event\": \"program_end\""), std::string::npos) << events.size();
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_TRUE(fs::is_symlink(dir / "null.json"));
+
+  // Standard output redirected to a file: the WAV's header is completed there.
+  const fs::path wav = dir / "stdout.wav";
+  const e2e::Outcome outcome =
+      e2e::run_shell("(" + std::string(INTRO_EXECUTABLE) +
+                     " --headless --port 2 --seconds 1 --wav - > " + wav.string() + ")");
+  EXPECT_EQ(outcome.status, 0) << outcome.output;
+  const std::string bytes = read_file(wav);
+  ASSERT_GT(bytes.size(), 44u);
+  auto le32 = [&](size_t at) {
+    uint32_t value;
+    std::memcpy(&value, bytes.data() + at, 4);
+    return value;
+  };
+  EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+  EXPECT_EQ(le32(4), bytes.size() - 8);
+  EXPECT_EQ(bytes.substr(36, 4), "data");
+  EXPECT_EQ(le32(40), bytes.size() - 44) << "nothing but the WAV on standard output";
+  EXPECT_EQ(entries(),
+            (std::vector<std::string>{"null.json", "output.txt", "stdout.wav", "trace.fifo"}));
+}
+
+// Two runs writing one WAV at the same time: the file is one run's whole
+// file, its header true to its length.
+TEST_F(ExitTest, TwoRunsWritingOneWavLeaveOneRunsWholeFile) {
+  const std::string wav = (dir / "both.wav").string();
+  const std::string run = std::string(INTRO_EXECUTABLE) + " --headless --port 2 --wav " + wav;
+  const e2e::Outcome outcome = e2e::run_shell(run + " --seconds 20 > /dev/null & " + run +
+                                              " --seconds 40 > /dev/null & wait");
+  EXPECT_TRUE(own_lines(outcome.output).empty()) << outcome.output;
+  const std::string bytes = read_file(wav);
+  ASSERT_GT(bytes.size(), 44u);
+  uint32_t riff = 0, data = 0;
+  std::memcpy(&riff, bytes.data() + 4, 4);
+  std::memcpy(&data, bytes.data() + 40, 4);
+  EXPECT_EQ(riff, bytes.size() - 8);
+  EXPECT_EQ(data, bytes.size() - 44);
+  EXPECT_EQ(entries(), std::vector<std::string>{"both.wav"});
+}
+
+// Two outputs of one run that name one file (by the same name, or one
+// existing file by two) are refused before anything is written.
+TEST_F(ExitTest, OutputsThatWouldShareAFileAreRefusedUpFront) {
+  std::ofstream(dir / "a") << "a";
+  fs::create_hard_link(dir / "a", dir / "hard");
+  fs::create_symlink("a", dir / "soft");
+  const char* cases[] = {
+      "--wav {d}/x --trace {d}/x",
+      "--wav {d}/x --trace {d}/./sub/../x",
+      "--video {d}/v.mkv --screenshot 100:{d}/v.mkv",
+      "--wav {d}/x.json --report {d}/x.json",
+      "--screenshot 5:{d}/s.png --screenshot 9:{d}/s.png",
+      "--frames {d}/f --wav {d}/f",
+      "--frames {d}/f --screenshot 3:{d}/f/000003.png",
+      "--wav {d}/a --trace {d}/hard",
+      "--report {d}/soft --trace {d}/a",
+      "--wav - --trace /dev/stdout",
+  };
+  for (const char* arguments : cases) {
+    const e2e::Outcome outcome = e2e::run("--headless --port 2 --seconds 1 " + in_dir(arguments));
+    EXPECT_EQ(outcome.status, 2) << arguments << ": " << outcome.output;
+    const std::vector<std::string> lines = own_lines(outcome.output);
+    ASSERT_EQ(lines.size(), 1u) << arguments << ": " << outcome.output;
+    EXPECT_NE(lines[0].find("the same file"), std::string::npos) << lines[0];
+    EXPECT_EQ(entries(), (std::vector<std::string>{"a", "hard", "soft"})) << arguments;
+    EXPECT_EQ(read_file(dir / "a"), "a") << arguments;
+  }
+}
+
+// Every output path is checked before the run starts (the DOS console has
+// not printed its menu), and a refused run creates no folder.
+TEST_F(ExitTest, EveryOutputPathIsCheckedBeforeTheRun) {
+  fs::create_directory(dir / "folder.mkv");
+  std::ofstream(dir / "file") << "";
+  struct Case {
+    const char* arguments;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"--video {d}/folder.mkv", "folder.mkv: it is a folder"},
+      {"--frames {d}/newdir --report {d}/nodir/x", "nodir/x"},
+      {"--frames {d}/newdir --wav {d}/folder.mkv", "it is a folder"},
+      {"--frames {d}/file", "not a folder"},
+      {"--frames {d}/nodir/newdir", "cannot create the folder"},
+  };
+  for (const Case& c : cases) {
+    const e2e::Outcome outcome = e2e::run("--headless --port 2 --seconds 1 " + in_dir(c.arguments));
+    EXPECT_EQ(outcome.status, 2) << c.arguments << ": " << outcome.output;
+    const std::vector<std::string> lines = own_lines(outcome.output);
+    ASSERT_EQ(lines.size(), 1u) << c.arguments << ": " << outcome.output;
+    EXPECT_NE(lines[0].find(c.says), std::string::npos) << lines[0];
+    EXPECT_EQ(outcome.output.find("GUS"), std::string::npos) << "the run started";
+    EXPECT_EQ(entries(), (std::vector<std::string>{"file", "folder.mkv"})) << c.arguments;
+  }
+}
+
+// A frames folder that exists but cannot be written in (run as a user
+// without rights to it: root may write anywhere).
+TEST_F(ExitTest, AnUnwritableFramesFolderIsRefusedBeforeTheRun) {
+  const fs::path locked = dir / "locked";
+  fs::create_directory(locked);
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read |
+                              fs::perms::others_exec);
+  const std::string as_user =
+      geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  const e2e::Outcome outcome = e2e::run_shell(
+      as_user + INTRO_EXECUTABLE + " --headless --port 2 --seconds 1 --frames " + locked.string());
+  EXPECT_EQ(outcome.status, 2) << outcome.output;
+  const std::vector<std::string> lines = own_lines(outcome.output);
+  ASSERT_EQ(lines.size(), 1u) << outcome.output;
+  EXPECT_NE(lines[0].find("--frames"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("ermission denied"), std::string::npos) << lines[0];
+  EXPECT_TRUE(fs::is_empty(locked));
 }
 
 }  // namespace

@@ -144,9 +144,12 @@ uint32_t wav_data_bytes(const fs::path& path) {
   };
   EXPECT_EQ(bytes.substr(0, 4), "RIFF");
   EXPECT_EQ(le32(4), bytes.size() - 8);
-  EXPECT_EQ(bytes.substr(36, 4), "data");
-  EXPECT_EQ(le32(40), bytes.size() - 44);
-  return le32(40);
+  // A run with no near end keeps a JUNK chunk before "fmt " (room for RF64).
+  size_t data = 36;
+  if (bytes.substr(12, 4) == "JUNK") data += 8 + le32(16);
+  EXPECT_EQ(bytes.substr(data, 4), "data");
+  EXPECT_EQ(le32(data + 4), bytes.size() - data - 8);
+  return le32(data + 4);
 }
 
 TEST_F(HeadlessRunTest, TheWavLastsExactlyAsLongAsTheRun) {

@@ -203,9 +203,16 @@ TEST_F(VideoRunTest, SigtermAndCtrlCLeaveACompletePlayableFile) {
   for (const char* signal : {"TERM", "INT"}) {
     SCOPED_TRACE(signal);
     const fs::path video = dir / (std::string(signal) + ".mp4");
+    const fs::path trace = dir / (std::string(signal) + ".fifo");
+    // The signal comes once the music has played its sixteenth row (about 2.3
+    // virtual seconds in, whatever the machine's load), read from the trace
+    // through a FIFO that is drained to the end.
     const std::string command =
-        std::string(INTRO_EXECUTABLE) + " --headless --port 2 --seconds 100000 --video " +
-        video.string() + " >/dev/null & pid=$!; sleep 1; kill -" + signal + " $pid; wait $pid";
+        "mkfifo " + trace.string() + " && { timeout --foreground 120 " + INTRO_EXECUTABLE +
+        " --headless --port 2 --seconds 100000 --video-size 320x240 --video " + video.string() +
+        " --trace " + trace.string() +
+        " >/dev/null & pid=$!; { grep -m1 -q '\"row\": 16}'; kill -" + signal +
+        " $pid; cat >/dev/null; } <" + trace.string() + "; wait $pid; }";
     const int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_FALSE(fs::exists(video.string() + ".partial"));

@@ -206,7 +206,7 @@ TEST(VideoWriter, TheFileAppearsOnlyWhenComplete) {
     auto writer = VideoWriter::open(folder.file("kept.mp4"), {{64, 48}, 0}, error);
     ASSERT_TRUE(writer) << error;
     writer->add_picture(flat_picture(0, 30));
-    EXPECT_EQ(folder.entries(), std::vector<std::string>{"kept.mp4.partial"});
+    EXPECT_TRUE(folder.entries().empty()) << "nothing under any name while it is written";
     ASSERT_TRUE(writer->finish(error)) << error;
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"kept.mp4"});
   }

@@ -273,6 +273,11 @@ TEST(EffectsTest, SampleOffsetsStayInsideTheSample) {
       {"901", {{1, 428, 9, 0x01}}, 1, Field::start_offset, {256}},
       {"9xx past the end gives the last byte", {{1, 428, 9, 0x10}}, 1, Field::start_offset, {999}},
       {"900 gives none", {{1, 428, 9, 0x00}}, 1, Field::start_offset, {0}},
+      {"900 after 902 gives none: no offset is remembered",
+       {{1, 428, 9, 0x02}, {0, 428, 9, 0x00}, {0, 428, 0, 0}},
+       1,
+       Field::start_offset,
+       {512, 0, 0}},
       {"an offset into an empty sample gives none",
        {{2, 428, 9, 0x10}},
        1,
@@ -298,6 +303,7 @@ TEST(RowInterpreterTest, CellsPickSampleAndNoteWithinTheTables) {
        {108},
        {plain_sample(1000, 0x17)}},
       {"a period above 856 plays the lowest note", {{1, 4000, 0, 0}}, 1, Field::period, {856}},
+      {"a period above B-3 in pitch plays B-3", {{1, 57, 0, 0}}, 1, Field::period, {113}},
       {"a sample number alone sets the volume",
        {{1, 428, 0xC, 10}, {1, 0, 0, 0}},
        1,
@@ -322,9 +328,17 @@ TEST(RowInterpreterTest, SpeedAndTempo) {
     uint16_t speed, countdown;
     uint32_t tick_step;
   } cases[] = {
-      {0x00, 6, 6, 0x0CCCCCCC}, {0x1F, 31, 31, 0x0CCCCCCC},
-      {0x01, 1, 1, 0x0CCCCCCC}, {0x20, 6, 6, intro::tick_step_for_rate(12)},
-      {0x7D, 6, 6, 0x0CCCCCCC}, {0xFF, 6, 6, intro::tick_step_for_rate(102)},
+      {0x00, 6, 6, 0x0CCCCCCC},
+      {0x1F, 31, 31, 0x0CCCCCCC},
+      {0x01, 1, 1, 0x0CCCCCCC},
+      {0x20, 6, 6, intro::tick_step_for_rate(12)},
+      {0x7D, 6, 6, 0x0CCCCCCC},
+      {0xFF, 6, 6, intro::tick_step_for_rate(102)},
+      // Tempos whose 2T / 5 is not whole play the whole number below it,
+      // where trackers play the fraction: 127 runs 1.6% slow, 96 1.0%.
+      {0x7F, 6, 6, intro::tick_step_for_rate(50)},
+      {0x60, 6, 6, intro::tick_step_for_rate(38)},
+      {0x85, 6, 6, intro::tick_step_for_rate(53)},
   };
   for (const auto& c : cases) {
     ModuleBuilder module;
@@ -385,6 +399,43 @@ TEST(RowInterpreterTest, BreaksAndJumpsChooseTheNextRow) {
     EXPECT_EQ(found[0], (Position{0, 0, 0})) << c.name;
     EXPECT_EQ(found[1], c.second) << c.name;
   }
+}
+
+// Effects of other players that this one does not have: tremolo, panning,
+// finetune, pattern loop, pattern delay, invert loop. A channel keeps its
+// pitch and volume through them, and the song goes on one row at a time.
+TEST(RowInterpreterTest, EffectsThePlayerDoesNotHaveLeaveChannelAndSongAlone) {
+  const struct {
+    const char* name;
+    Cell cell;
+  } cases[] = {
+      {"7xy tremolo", {0, 0, 0x7, 0x8F}},       {"8xx panning", {0, 0, 0x8, 0x80}},
+      {"E5x finetune", {0, 0, 0xE, 0x58}},      {"E6x pattern loop", {0, 0, 0xE, 0x62}},
+      {"EEx pattern delay", {0, 0, 0xE, 0xE8}}, {"EFx invert loop", {0, 0, 0xE, 0xF5}},
+  };
+  for (const auto& c : cases) {
+    ModuleBuilder module;
+    module.samples = {plain_sample()};
+    module.set(0, 0, 0, {1, 428, 0xE, 0x60});  // a pattern loop's start, for E6x
+    module.set(0, 1, 0, c.cell);
+    for (const Field field : {Field::period, Field::frequency, Field::volume}) {
+      const std::vector<int> values = channel_0_values(module, 3, 9, field);
+      EXPECT_EQ(values, std::vector<int>(9, values[0])) << c.name;
+    }
+    const std::vector<Position> found = positions(module, 4);
+    ASSERT_EQ(found.size(), 4u) << c.name;
+    for (int r = 0; r < 4; ++r) EXPECT_EQ(found[r], (Position{0, 0, r})) << c.name;
+  }
+}
+
+// The tone-portamento target is the last note read, whatever its effect:
+// a note played without a slide moves the target too.
+TEST(EffectsTest, EveryNoteBecomesTheSlidesTarget) {
+  check({{"a plain note between two slides",
+          {{1, 428, 0, 0}, {0, 214, 3, 0x40}, {0, 428, 0, 0}, {0, 0, 3, 0}},
+          3,
+          Field::period,
+          {428, 428, 428, 428, 364, 300, 428, 428, 428, 428, 428, 428}}});
 }
 
 TEST(RowInterpreterTest, TheOrderListWrapsAtTheRestartPosition) {

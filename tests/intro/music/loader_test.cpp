@@ -90,6 +90,23 @@ TEST(LoaderTest, TheSignatureGivesLayoutChannelsScaleAndPans) {
   }
 }
 
+// Signatures of other trackers are not known: such files are read as the
+// 15-sample layout, four channels, and play garbage.
+TEST(LoaderTest, OtherTrackersSignaturesReadAsTheFifteenSampleLayout) {
+  for (const char* signature : {"CD81", "CD61", "FA08", "FLT8", "M&K!", "2CHN", "10CH", "28CH"}) {
+    ModuleBuilder module;
+    module.signature = signature;
+    module.set(0, 0, 0, {1, 428, 0xC, 0x20});
+    PlayerMachine machine;
+    const Loaded loaded = load(machine, module.bytes());
+    const intro::Module& m = machine.player->module;
+    EXPECT_EQ(loaded.result, 0) << signature;
+    EXPECT_EQ(m.has_31_samples, 0) << signature;
+    EXPECT_EQ(m.channel_count, 4) << signature;
+    EXPECT_EQ(m.volume_scale, 64) << signature;
+  }
+}
+
 TEST(LoaderTest, TheFifteenSampleLayoutKeepsItsLoopValuesInBytes) {
   ModuleBuilder module;
   module.signature = "";
