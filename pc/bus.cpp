@@ -1,8 +1,5 @@
 #include "pc/bus.h"
 
-#include <cassert>
-#include <limits>
-
 namespace pc {
 
 namespace {
@@ -17,7 +14,6 @@ Bus::Bus() : slot_of_(port_count, 0), slots_(1) {
 Bus::SlotIndex Bus::own_slot(uint16_t port) {
   SlotIndex& index = slot_of_[port];
   if (index == 0) {
-    assert(slots_.size() <= std::numeric_limits<SlotIndex>::max());
     index = static_cast<SlotIndex>(slots_.size());
     slots_.emplace_back();
     owned_.push_back(std::make_unique<Owned>());

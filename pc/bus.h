@@ -103,7 +103,7 @@ class Bus {
     bool reported_write = false;
   };
   // Index 0 is the shared empty slot of every port nobody has claimed.
-  using SlotIndex = uint16_t;
+  using SlotIndex = uint32_t;
   const Slot& slot(uint16_t port) const { return slots_[slot_of_[port]]; }
   // The port's own slot, made on first use (for a handler or a report).
   SlotIndex own_slot(uint16_t port);
