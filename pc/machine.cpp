@@ -36,7 +36,8 @@ Machine::Machine(const MachineConfig& config, HostLink& host, Drive& drive, Trac
       pit_(bus_, clock_, [this] { pic_.request(0); }),
       vga_(bus_, clock_),
       keyboard_(memory_, clock_),
-      gf1_(config.gus ? std::make_unique<Gf1>(bus_, clock_, config.gus_port) : nullptr),
+      gf1_(config.gus ? std::make_unique<Gf1>(bus_, clock_, config.gus_port, config.gus_tap)
+                      : nullptr),
       bios_(*this),
       dos_(*this, drive, config.program_segment) {
   bios_.power_on();

@@ -39,6 +39,9 @@ struct MachineConfig {
   // The sound card: present or not, and the base port it answers at.
   bool gus = true;
   uint16_t gus_port = 0x220;
+  // Where its sound is taken: the line output, or (for comparing the
+  // synthesiser with others) the DAC before the output stage.
+  Gf1::Tap gus_tap = Gf1::Tap::line_output;
 };
 
 struct RunResult {

@@ -9,9 +9,12 @@ namespace intro {
 namespace {
 // The Amiga's period clock: a sample at period p plays 3579364 / p bytes a second.
 constexpr uint32_t period_clock_hz = 3579364;
-// The entry is the playback rate over 30.3 (times 100 over 3030, rounding
-// once): the rate times 1024 over 31027 Hz, where the card's 20 voices play
-// at 30870 Hz, so every note sounds 0.51 % (8.8 cents) flat, as written.
+// An entry is the playback rate times 1024 over the output rate, computed in
+// hundredths to round once: dividing by 30.30 takes the output rate to be
+// 1024 x 30.30 = 31027 Hz. The card's output rate with 20 voices is 30870 Hz
+// (617400 / 20), so every note plays 30870 / 31027 of its rate, 0.51 % or
+// about 8.8 cents flat (period 428: 8320 Hz for 8363). Kept: it is the
+// program's table.
 constexpr uint32_t rate_divisor = 3030;
 constexpr uint32_t rate_scale = 100;
 }  // namespace

@@ -135,9 +135,10 @@ uint16_t in_high_byte(uint8_t value) {
 
 }  // namespace
 
-Gf1::Gf1(Bus& bus, const Clock& clock, uint16_t base_port)
+Gf1::Gf1(Bus& bus, const Clock& clock, uint16_t base_port, Tap tap)
     : clock_(clock),
       base_port_(base_port),
+      tap_(tap),
       dram_(dram_bytes + byte_run_slack),
       runs_(1),
       mix_(2 * mix_block_frames) {
@@ -207,6 +208,15 @@ void Gf1::drop_handed_over() {
   std::swap(runs_[0], runs_[runs_used_ - 1]);
   runs_[0].samples.clear();
   runs_used_ = 1;
+  coupled_samples_ = 0;
+}
+
+void Gf1::couple_pending() {
+  if (tap_ != Tap::line_output) return;
+  auto& samples = runs_[runs_used_ - 1].samples;
+  line_output_.couple(samples.data() + coupled_samples_,
+                      static_cast<int>((samples.size() - coupled_samples_) / 2));
+  coupled_samples_ = samples.size();
 }
 
 void Gf1::render_to(int64_t t_ns) {
@@ -230,6 +240,7 @@ void Gf1::schedule_next_frame() {
 std::span<const AudioBlock> Gf1::take_output(int64_t t_ns) {
   drop_handed_over();
   render_to(t_ns);
+  couple_pending();
   runs_[runs_used_ - 1].end_ns = std::max(t_ns, run_origin_ns_);
   blocks_.clear();
   for (size_t i = 0; i < runs_used_; ++i) {
@@ -247,6 +258,10 @@ void Gf1::mix_frames(int frames) {
   const size_t at = samples.size();
   samples.resize(at + 2 * static_cast<size_t>(frames));
   int16_t* out = samples.data() + at;
+  mix_dac(out, frames);
+}
+
+void Gf1::mix_dac(int16_t* out, int frames) {
   // The chip does nothing unless it runs with its DACs enabled.
   constexpr uint8_t running = reset_bit::run | reset_bit::dac_enable;
   if ((reset_ & running) != running) {
@@ -314,12 +329,15 @@ void Gf1::set_active_voices(int voices) {
   // The frames so far were at the old rate; the new rate counts from now.
   const int64_t now = clock_.now_ns();
   drop_handed_over();
+  couple_pending();  // at the old rate's coefficient
   runs_[runs_used_ - 1].end_ns = now;
   if (runs_used_ == runs_.size()) runs_.emplace_back();
   OutputRun& run = runs_[runs_used_++];
   run.voices = voices;
   run.samples.clear();
+  coupled_samples_ = 0;
   active_voices_ = voices;
+  line_output_.set_active_voices(voices);
   stale_voices_ = all_voices;
   run_origin_ns_ = now;
   run_frames_ = 0;

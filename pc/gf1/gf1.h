@@ -8,6 +8,10 @@
 // T + k x N / 617400 s (in whole nanoseconds, computed from k), so a run is
 // sample-exact and nothing drifts. Only voices that move or ramp cost mixing
 // time; a stopped voice adds the one value it points at.
+//
+// What leaves the card is its line output: the DAC's signal through the
+// output stage's coupling capacitor (pc/gf1/line_output.h), so no DC reaches
+// the host. Tests of the synthesiser itself can take the DAC's signal.
 #pragma once
 
 #include <array>
@@ -21,6 +25,7 @@
 #include "pc/bus.h"
 #include "pc/clock.h"
 #include "pc/gf1/gf1_registers.h"
+#include "pc/gf1/line_output.h"
 #include "pc/gf1/voice.h"
 #include "pc/host_link.h"
 #include "pc/zeroed_bytes.h"
@@ -29,7 +34,10 @@ namespace pc {
 
 class Gf1 {
  public:
-  Gf1(Bus& bus, const Clock& clock, uint16_t base_port);
+  // Where the output is taken: after the output stage, or at the DAC.
+  enum class Tap { line_output, dac };
+
+  Gf1(Bus& bus, const Clock& clock, uint16_t base_port, Tap tap = Tap::line_output);
   Gf1(const Gf1&) = delete;
   Gf1& operator=(const Gf1&) = delete;
 
@@ -82,7 +90,13 @@ class Gf1 {
   // Output already handed over makes way for more (kept until then so that
   // the blocks stay valid).
   void drop_handed_over();
+  // The current run's frames since the last call go through the output
+  // stage (in one go as they are handed over, so that it works on long
+  // stretches).
+  void couple_pending();
   void mix_frames(int frames);
+  // The DAC's signal for `frames` frames.
+  void mix_dac(int16_t* out, int frames);
   // Brings the sums of the voices at rest up to date.
   void note_held_voices();
   // Notes when the frame after those rendered falls due.
@@ -103,6 +117,9 @@ class Gf1 {
 
   const Clock& clock_;
   uint16_t base_port_;
+  Tap tap_;
+  gf1::LineOutput line_output_{gf1::min_active_voices};
+  size_t coupled_samples_ = 0;  // of the current run, through the output stage
   std::array<gf1::Voice, gf1::voice_count> voices_{};
   ZeroedBytes dram_;
   uint8_t voice_select_ = 0;

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -166,6 +167,33 @@ TEST_F(HeadlessRunTest, TheWavLastsExactlyAsLongAsTheRun) {
   const auto nanoseconds = static_cast<uint64_t>(std::stod(seconds) * 1e9 + 0.5);
   EXPECT_EQ(wav_data_bytes(wav), nanoseconds * 48000 / 1'000'000'000 * 4) << seconds;
   EXPECT_NE(summary.find("\"card\": {\"port\": \"220\""), std::string::npos) << summary;
+}
+
+// The card's line output is AC-coupled: the voices that stand still at
+// their volume (stopped, or frozen by a note cut) add DC at the DAC, and none
+// of it reaches the WAV. 30 s take in the passage of note cuts (14.5 to
+// 20.5 s into the music).
+TEST_F(HeadlessRunTest, TheShowsSoundHasNoDcOffset) {
+  const fs::path wav = dir / "sound.wav";
+  const Outcome outcome = run("--headless --port 2 --seconds 30 --wav " + wav.string());
+  ASSERT_EQ(outcome.status, 0) << outcome.output;
+  const uint32_t bytes = wav_data_bytes(wav);
+  const std::string data = read_file(wav).substr(44, bytes);
+  double sum[2] = {0, 0};
+  double square[2] = {0, 0};
+  const size_t frames = data.size() / 4;
+  for (size_t i = 0; i < frames; ++i) {
+    for (int c = 0; c < 2; ++c) {
+      const auto sample = static_cast<int16_t>(static_cast<uint8_t>(data[4 * i + 2 * c]) |
+                                               static_cast<uint8_t>(data[4 * i + 2 * c + 1]) << 8);
+      sum[c] += sample;
+      square[c] += static_cast<double>(sample) * sample;
+    }
+  }
+  for (int c = 0; c < 2; ++c) {
+    EXPECT_NEAR(sum[c] / static_cast<double>(frames), 0, 2) << "channel " << c;
+    EXPECT_GT(std::sqrt(square[c] / static_cast<double>(frames)), 1000) << "the music plays";
+  }
 }
 
 TEST_F(HeadlessRunTest, SigtermAndCtrlCEndTheRunWithACompleteWav) {

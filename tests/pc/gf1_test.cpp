@@ -17,10 +17,12 @@ namespace port = pc::gf1::port;
 namespace reg = pc::gf1::reg;
 
 // A card on a bus of its own, and what it has played so far.
+// Heard at the DAC (the synthesiser itself) unless the line output is asked for.
 struct Card {
+  explicit Card(pc::Gf1::Tap tap = pc::Gf1::Tap::dac) : gf1(bus, clock, base, tap) {}
   pc::Bus bus;
   pc::Clock clock;
-  pc::Gf1 gf1{bus, clock, base};
+  pc::Gf1 gf1;
   int voices = pc::gf1::min_active_voices;
   int64_t origin_ns = 0;
   std::vector<int16_t> output;  // left, right
@@ -443,6 +445,59 @@ TEST(Gf1Test, TheLineOutputAndTheResetRegisterSilenceTheCard) {
   EXPECT_NE(card.position(), 0x1000u) << "the voice moves on unheard";
   card.set8(reg::reset, 0x00);  // held in reset: every voice stops
   EXPECT_EQ(card.gf1.voices_running(), 0);
+}
+
+// The line output is AC-coupled (pc/gf1/line_output.h): a voice at rest
+// that starts or stops adding its value steps the DAC, and the step dies
+// away with the coupling's time constant of 0.1 s, leaving nothing behind.
+TEST(Gf1Test, AHeldVoiceStartingOrStoppingLeavesNoStepAtTheLineOutput) {
+  struct Case {
+    const char* change;
+    uint16_t volume_before;
+    uint16_t volume_after;
+    int jump;  // the change at the DAC
+  } cases[] = {{"started", 0x0000, 0xF000, 8192}, {"stopped", 0xF000, 0x0000, -8192}};
+  const int64_t rate_hz = 30870;
+  for (const Case& c : cases) {
+    Card card(pc::Gf1::Tap::line_output);
+    card.start(20);
+    card.hold(0, 0x100, 0x40, c.volume_before, 0);
+    card.run_to_frame(2 * rate_hz);
+    EXPECT_EQ(card.left(card.frames() - 1), 0) << c.change << ": settled before";
+    card.select(0);
+    card.set16(reg::current_volume, c.volume_after);
+    card.run_to_frame(2 * rate_hz + rate_hz / 10);
+    // The change passes at once, then leaks away: 1/e of it is left after
+    // RC = 0.1 s.
+    EXPECT_NEAR(card.left(2 * rate_hz), c.jump, 1) << c.change;
+    EXPECT_NEAR(card.left(card.frames() - 1), c.jump / M_E, 8) << c.change;
+    card.run_to_frame(5 * rate_hz);
+    EXPECT_EQ(card.left(card.frames() - 1), 0) << c.change << ": no lasting step";
+    for (size_t i = 0; i < card.frames(); ++i) ASSERT_EQ(card.right(i), 0) << c.change;
+  }
+}
+
+// The output stage works on the frames as they are handed over; how often
+// the host takes them, and a change of frame rate between, changes nothing.
+TEST(Gf1Test, TheLineOutputDoesNotDependOnHowTheSoundIsTaken) {
+  std::vector<int16_t> outputs[2];
+  for (int taken_every : {1, 997}) {
+    Card card(pc::Gf1::Tap::line_output);
+    card.start(20);
+    card.play_loop(0, 0x1000, sine_cycle(64), 700);
+    card.hold(3, 0x100, 0x40, 0xF000, 0);
+    for (int frame = 0; frame < 6000; frame += taken_every) card.run_to_frame(frame);
+    // The rate changes with frames rendered but not yet taken, or all taken.
+    card.clock.advance_to(card.frame_time(6000));
+    if (taken_every == 1) card.run_to_frame(6000);
+    card.set8(reg::active_voices, 0xC0 | 13);  // 14 voices from here
+    const int64_t changed_ns = card.clock.now_ns();
+    for (int64_t t = 0; t < 200'000'000; t += 100'000 * taken_every) card.run_to(changed_ns + t);
+    card.run_to(changed_ns + 200'000'000);
+    outputs[taken_every == 1 ? 0 : 1] = card.output;
+  }
+  ASSERT_EQ(outputs[0].size(), outputs[1].size());
+  EXPECT_TRUE(outputs[0] == outputs[1]);
 }
 
 TEST(Gf1Test, AVoiceReachingItsEndWithItsIrqEnabledIsNamedByTheIrqSource) {

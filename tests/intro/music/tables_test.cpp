@@ -1,6 +1,8 @@
 // The player's constant and built tables, by their telling entries.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "intro/music/card_init.h"
 #include "intro/music/effects.h"
 #include "intro/music/pitch_tables.h"
@@ -21,6 +23,25 @@ TEST(FrequencyTableTest, TellingEntries) {
   for (const auto& c : cases) EXPECT_EQ(table[c.period], c.entry) << "period " << c.period;
   // Rising periods never give a higher value.
   for (int p = 109; p <= 908; ++p) EXPECT_LE(table[p], table[p - 1]) << p;
+}
+
+// The table assumes an output rate of 31027 Hz (1024 x 30.30); the card's
+// twenty voices run at 30870 Hz, so the notes play about 9 cents flat, the
+// whole-number entries scattering that by a few cents either way.
+TEST(FrequencyTableTest, NotesPlayAboutNineCentsFlatAtTwentyVoices) {
+  static uint16_t table[intro::frequency_table_size];
+  intro::build_frequency_table(table);
+  constexpr double card_rate_hz = 617400.0 / 20;
+  double sum = 0;
+  for (int p = intro::lowest_table_period; p <= intro::highest_table_period; ++p) {
+    const double played_hz = table[p] * card_rate_hz / 1024;
+    const double cents = 1200 * std::log2(played_hz * p / 3579364.0);
+    EXPECT_LT(cents, -2) << "period " << p;
+    EXPECT_GT(cents, -16) << "period " << p;
+    sum += cents;
+  }
+  const double mean = sum / (intro::highest_table_period - intro::lowest_table_period + 1);
+  EXPECT_NEAR(mean, -8.9, 0.1);
 }
 
 TEST(PitchTablesTest, NoteLookupPicksTheLowerPitchedNeighbour) {

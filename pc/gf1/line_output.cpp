@@ -1,0 +1,150 @@
+#include "pc/gf1/line_output.h"
+
+#include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "pc/gf1/gf1_registers.h"
+
+namespace pc::gf1 {
+
+namespace {
+
+constexpr int64_t microseconds_per_second = 1000000;
+constexpr int64_t coefficient_half = int64_t{1} << (LineOutput::coefficient_bits - 1);
+constexpr int32_t level_half = 1 << (LineOutput::level_fraction_bits - 1);
+constexpr int block_shift = 4;
+static_assert(LineOutput::block_frames == 1 << block_shift);
+// A block's sum of 16 inputs, shifted by this, is its mean with the level's
+// fraction bits.
+constexpr int mean_shift = LineOutput::level_fraction_bits - block_shift;
+
+struct Levels {
+  int32_t left;
+  int32_t right;
+};
+
+int16_t saturate(int32_t value) {
+  return static_cast<int16_t>(std::clamp<int32_t>(value, INT16_MIN, INT16_MAX));
+}
+
+// One frame: the level moves on by its step and is taken off the input; the
+// level and the result are each held to 16 bits, as the vector code holds
+// them, so that both give the same samples.
+inline void couple_frame(int16_t* frame, Levels& level, Levels step, Levels& sum) {
+  const int32_t left = frame[0];
+  const int32_t right = frame[1];
+  sum.left += left;
+  sum.right += right;
+  level.left += step.left;
+  level.right += step.right;
+  frame[0] =
+      saturate(left - saturate((level.left + level_half) >> LineOutput::level_fraction_bits));
+  frame[1] =
+      saturate(right - saturate((level.right + level_half) >> LineOutput::level_fraction_bits));
+}
+
+#if defined(__SSE2__)
+// A whole block in SSE2, four frames a vector: the levels of two frames in
+// each of two vectors of 32-bit lanes, packed (saturating) to 16 bits and
+// taken off the input with a saturating subtraction; each channel's sum
+// from the input multiplied by 1 on its lanes and 0 on the other's.
+void couple_block(int16_t* stereo, Levels& level, Levels step, Levels& sum) {
+  const __m128i half = _mm_set1_epi32(level_half);
+  const __m128i left_lanes = _mm_set_epi16(0, 1, 0, 1, 0, 1, 0, 1);
+  const __m128i right_lanes = _mm_set_epi16(1, 0, 1, 0, 1, 0, 1, 0);
+  // (left, right, left, right) of the level and of its step.
+  const __m128i levels = _mm_set_epi32(level.right, level.left, level.right, level.left);
+  const __m128i steps = _mm_set_epi32(step.right, step.left, step.right, step.left);
+  const __m128i two_steps = _mm_add_epi32(steps, steps);
+  const __m128i four_steps = _mm_add_epi32(two_steps, two_steps);
+  // The levels after one and two steps, then after three and four.
+  __m128i first = _mm_add_epi32(_mm_add_epi32(levels, steps), _mm_slli_si128(steps, 8));
+  __m128i second = _mm_add_epi32(first, two_steps);
+  __m128i left_sum = _mm_setzero_si128();
+  __m128i right_sum = _mm_setzero_si128();
+  for (int i = 0; i < LineOutput::block_frames; i += 4) {
+    auto* at = reinterpret_cast<__m128i*>(stereo + 2 * i);
+    const __m128i input = _mm_loadu_si128(at);
+    left_sum = _mm_add_epi32(left_sum, _mm_madd_epi16(input, left_lanes));
+    right_sum = _mm_add_epi32(right_sum, _mm_madd_epi16(input, right_lanes));
+    const __m128i taken = _mm_packs_epi32(
+        _mm_srai_epi32(_mm_add_epi32(first, half), LineOutput::level_fraction_bits),
+        _mm_srai_epi32(_mm_add_epi32(second, half), LineOutput::level_fraction_bits));
+    _mm_storeu_si128(at, _mm_subs_epi16(input, taken));
+    first = _mm_add_epi32(first, four_steps);
+    second = _mm_add_epi32(second, four_steps);
+  }
+  // (left, right) sums in the low two lanes.
+  const __m128i pairs = _mm_add_epi32(_mm_unpacklo_epi32(left_sum, right_sum),
+                                      _mm_unpackhi_epi32(left_sum, right_sum));
+  const __m128i sums = _mm_add_epi32(pairs, _mm_srli_si128(pairs, 8));
+  sum.left += _mm_cvtsi128_si32(sums);
+  sum.right += _mm_cvtsi128_si32(_mm_srli_si128(sums, 4));
+  level.left += LineOutput::block_frames * step.left;
+  level.right += LineOutput::block_frames * step.right;
+}
+#else
+// A whole block at once: a loop of fixed length, which the compiler may
+// make vector code.
+void couple_block(int16_t* __restrict stereo, Levels& level, Levels step, Levels& sum) {
+  for (int i = 0; i < LineOutput::block_frames; ++i) couple_frame(stereo + 2 * i, level, step, sum);
+}
+#endif
+
+}  // namespace
+
+void LineOutput::set_active_voices(int active_voices) {
+  // The block's share 1 / (RC x fb + 1) = 16 N x 10^6 / (RC x 617400 + 16 N x 10^6).
+  const int64_t held = time_constant_us * voice_service_hz;
+  const int64_t passed = microseconds_per_second * block_frames * active_voices;
+  coefficient_ = ((passed << coefficient_bits) + (held + passed) / 2) / (held + passed);
+}
+
+void LineOutput::end_block(Channel& channel) const {
+  const int64_t mean = static_cast<int64_t>(channel.sum) << mean_shift;
+  const auto moved = static_cast<int32_t>(
+      ((mean - channel.low_passed) * coefficient_ + coefficient_half) >> coefficient_bits);
+  channel.low_passed += moved;
+  channel.level = channel.low_passed;
+  channel.step = moved >> block_shift;
+  channel.sum = 0;
+}
+
+void LineOutput::couple(int16_t* stereo, int frames) {
+  // Locals, so that the stores cannot alias the state.
+  Channel left = left_;
+  Channel right = right_;
+  int in_block = frame_in_block_;
+  int i = 0;
+  while (i < frames) {
+    Levels level{left.level, right.level};
+    Levels sum{left.sum, right.sum};
+    const Levels step{left.step, right.step};
+    int run = block_frames;
+    if (in_block == 0 && frames - i >= block_frames) {
+      couple_block(stereo + 2 * i, level, step, sum);
+    } else {
+      run = std::min(frames - i, block_frames - in_block);
+      for (int k = 0; k < run; ++k) couple_frame(stereo + 2 * (i + k), level, step, sum);
+    }
+    i += run;
+    in_block += run;
+    left.level = level.left;
+    right.level = level.right;
+    left.sum = sum.left;
+    right.sum = sum.right;
+    if (in_block == block_frames) {
+      in_block = 0;
+      end_block(left);
+      end_block(right);
+    }
+  }
+  left_ = left;
+  right_ = right;
+  frame_in_block_ = in_block;
+}
+
+}  // namespace pc::gf1
