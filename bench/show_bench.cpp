@@ -1,6 +1,6 @@
-// Runs the show headless for 60 virtual seconds with its sound to a WAV
-// file, five times, and prints how fast it ran (the median run) and how much
-// memory the process took at its peak.
+// Runs the show headless for 60 virtual seconds with its music (the build's
+// quibbart.mod) and its sound to a WAV file, five times, and prints how fast
+// it ran (the median run) and how much memory the process took at its peak.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -21,6 +21,13 @@ int main(int, char** argv) {
   options.headless = true;
   options.port_digit = 2;
   options.seconds = virtual_seconds;
+  // The benchmark lives in a folder of its own: the drive is the one that
+  // holds the program's module, or the show would run without its music.
+  options.drive = SHOW_DRIVE;
+  if (!std::filesystem::exists(std::filesystem::path(options.drive) / "quibbart.mod")) {
+    std::fprintf(stderr, "show_bench: no quibbart.mod in %s\n", SHOW_DRIVE);
+    return 1;
+  }
   const std::filesystem::path wav =
       std::filesystem::temp_directory_path() / ("show_bench_" + std::to_string(getpid()) + ".wav");
   options.wav_path = wav.string();
@@ -40,7 +47,7 @@ int main(int, char** argv) {
       "\nshow, %.0f virtual seconds headless with sound to WAV, median of %d runs: %.4f host "
       "seconds\n",
       virtual_seconds, runs, median);
-  std::printf("  virtual seconds per host second: %.0f (target >= 1000)\n",
+  std::printf("  virtual seconds per host second: %.0f (target >= 3000)\n",
               virtual_seconds / median);
   std::printf("  peak memory: %.1f MB (target < 64 MB)\n", usage.ru_maxrss / 1024.0);
   return 0;

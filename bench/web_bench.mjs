@@ -1,6 +1,9 @@
 // The intro's web page in headless Chromium for 30 s of the show: how the
 // display's refreshes, the machine's pictures and the sound kept up, how
-// long the page takes to show its first picture, and how big it is.
+// long the page takes to show its first picture, and how big it is. Then 20
+// seeks over the timeline's first pass: how long each takes until its first
+// picture is on the screen, and the frames dropped and the underruns in the
+// second after each.
 //   node bench/web_bench.mjs WEB_DIR [SECONDS]
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { gzipSync } from 'node:zlib';
@@ -32,8 +35,11 @@ try {
   const page = await openPage(session.browser, errors);
   const asked = Date.now();
   await page.goto(`${session.url}?port=2`);
-  await page.waitForFunction(() => window.introPage?.state.picturesMade > 0, null, { polling: 5 });
-  console.log(`first picture ${Date.now() - asked} ms after the page was asked for`);
+  await page.waitForFunction(() => window.introPage?.state.firstPictureAt !== null, null,
+                             { polling: 5 });
+  const firstAt = (await pageState(page)).firstPictureAt;
+  console.log(`first picture ${firstAt.toFixed(0)} ms after the page was asked for ` +
+              `(${Date.now() - asked} ms until the benchmark saw it)`);
   await page.click('#screen');  // starts the sound
   await page.waitForTimeout(1000);
   const start = await pageState(page);
@@ -68,7 +74,50 @@ try {
                 ` (${sound.sampleRate} Hz, ${((sound.framesOut - soundStart.framesOut) / sound.sampleRate).toFixed(2)} s played, ` +
                 `queue ${sound.queuedMs.toFixed(0)} ms)`);
   }
+  await seekFigures(page);
   if (errors.length) console.log(`  page errors: ${errors.join('; ')}`);
 } finally {
   await session.close();
+}
+
+// Seeks to 20 moments spread over the first pass, in an order that jumps
+// back and forth; after each, the show plays a second.
+async function seekFigures(page) {
+  const { timeline } = await pageState(page);
+  if (!timeline) {
+    console.log('seeks: no timeline');
+    return;
+  }
+  const count = 20;
+  const latencies = [];
+  let dropped = 0, underruns = 0, missed = 0;
+  for (let i = 0; i < count; ++i) {
+    const seconds = (((i * 7) % count) + 0.5) / count * timeline.end_seconds;
+    const before = await pageState(page);
+    const soundBefore = await page.evaluate(() => window.introPage.audioStats());
+    await page.evaluate((s) => window.introPage.seek(s), seconds);
+    const shown = await page.waitForFunction(() => window.introPage.state.seeks.at(-1).shownAt,
+                                             null, { polling: 10, timeout: 5000 })
+      .then(() => true, () => false);
+    if (!shown) {
+      ++missed;
+      continue;
+    }
+    const seek = (await pageState(page)).seeks.at(-1);
+    latencies.push(seek.latencyMs);
+    // The second after the seek's first picture.
+    await page.waitForFunction((at) => performance.now() >= at + 1000, seek.shownAt, { polling: 20 });
+    const after = await pageState(page);
+    const soundAfter = await page.evaluate(() => window.introPage.audioStats());
+    dropped += after.lateRefreshes - before.lateRefreshes;
+    if (soundBefore && soundAfter) underruns += soundAfter.underruns - soundBefore.underruns;
+  }
+  latencies.sort((a, b) => a - b);
+  const median = latencies.length
+    ? (latencies[(latencies.length - 1) >> 1] + latencies[latencies.length >> 1]) / 2 : NaN;
+  console.log(`seeks over the first pass (${latencies.length} of ${count}, to their first picture ` +
+              'on the screen; target at most 300 ms):');
+  console.log(`  latency median       ${median.toFixed(0)} ms, worst ${latencies.at(-1)?.toFixed(0)} ms`);
+  console.log(`  in the second after each: dropped ${dropped} frames, ${underruns} audio underruns` +
+              (missed ? `; ${missed} seeks never showed their picture` : ''));
 }

@@ -2,9 +2,9 @@
 // second, stereo, signed 16-bit, left then right.
 //
 // Feed it every AudioBlock the machine hands its host, in order; it
-// resamples them with libswresample at the card's exact rate (617400 / N,
-// which changes when the program sets the number of active voices) and
-// passes the result to every sink added. The stream follows the virtual
+// resamples them from the card's exact rate (617400 / N, which changes when
+// the program sets the number of active voices) with a polyphase filter
+// made for that ratio, and passes the result to every sink added. The stream follows the virtual
 // clock without drift: by a block that ends at time t it has produced no
 // more than floor(t x 48000 / 1 s) frames, and when the card's rate changes
 // and at `finish` exactly that many (padding with silence or dropping the
@@ -18,13 +18,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "host/audio_sink.h"
+#include "host/polyphase_resampler.h"
 #include "host/sound_stream.h"
 #include "pc/audio_block.h"
-
-struct SwrContext;
 
 namespace host {
 
@@ -63,7 +63,7 @@ class AudioConverter : public SoundStream {
   void emit(const int16_t* samples, size_t frames);
   void emit_silence(int64_t frames);
 
-  SwrContext* resampler_ = nullptr;
+  std::unique_ptr<PolyphaseResampler> resampler_;
   int64_t rate_numerator_ = 0;  // 0: no card, silence
   int64_t rate_denominator_ = 1;
   bool started_ = false;

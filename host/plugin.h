@@ -1,5 +1,4 @@
-// Plugins next to the program (libintro_video.so, libintro_window.so,
-// libintro_sound.so): the
+// Plugins next to the program (libintro_video.so, libintro_window.so): the
 // libraries only some runs need, loaded when they are asked for.
 #pragma once
 

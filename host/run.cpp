@@ -200,8 +200,7 @@ int run_intro(const Options& options, const char* /*argv0*/) {
   // headless run without either makes none.
   std::unique_ptr<SoundStream> audio;
   if (wav.is_open() || !options.video_path.empty() || !options.headless) {
-    audio = open_sound_stream(error);
-    if (!audio) return usage_fault(error);
+    audio = open_sound_stream();
   }
   // The WAV and the device from the run's start; the video numbers the
   // stream from power-on and starts its own sound with its first frame.
@@ -277,8 +276,7 @@ int run_intro(const Options& options, const char* /*argv0*/) {
       pipeline = std::make_unique<Pipeline>(*presenter);
     } else {
       // After a seek: a stream for the window's device and recordings alone.
-      audio = open_sound_stream(error);
-      if (!audio) return usage_fault(error);
+      audio = open_sound_stream();
       if (window->plays_sound()) audio->add_sink(*window, audio_frames_before(run_start_ns));
       audio->add_sink(window->recording_sound());
       window->restart_sound();

@@ -1,15 +1,10 @@
 // The card's sound as one 48 kHz stream for the run's outputs (WAV, video,
-// the window's device and recordings): host/audio_converter.h.
-//
-// The converter and libswresample (whose libavutil brings the X11 and VA-API
-// libraries along on Debian) live in a plugin, libintro_sound.so next to the
-// program, loaded only when a run has an output of sound; a headless run
-// without one starts without them.
+// the window's device and recordings): host/audio_converter.h, seen through
+// what the run needs of it.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <string>
 
 #include "host/audio_sink.h"
 #include "host/pipeline.h"
@@ -27,10 +22,7 @@ class SoundStream : public AudioBlockSink {
   virtual int64_t frames_out() const = 0;
 };
 
-// A new stream; null with a one-line message when the plugin is missing.
-std::unique_ptr<SoundStream> open_sound_stream(std::string& error);
+// A new stream, from power-on.
+std::unique_ptr<SoundStream> open_sound_stream();
 
 }  // namespace host
-
-// The plugin's entry: a new stream, owned by the caller.
-extern "C" host::SoundStream* intro_open_sound_stream();

@@ -7,35 +7,70 @@ constexpr uint8_t open_bus_value = 0xFF;
 constexpr int port_count = 0x10000;
 }  // namespace
 
-Bus::Bus() : slot_of_(port_count, 0), slots_(1) {}
+Bus::Bus() : slot_of_(port_count, 0), slots_(1) {
+  owned_.push_back(std::make_unique<Owned>());
+}
 
-Bus::Handlers& Bus::own_slot(uint16_t port) {
+Bus::SlotIndex Bus::own_slot(uint16_t port) {
   SlotIndex& index = slot_of_[port];
   if (index == 0) {
     index = static_cast<SlotIndex>(slots_.size());
     slots_.emplace_back();
+    owned_.push_back(std::make_unique<Owned>());
   }
-  return slots_[index];
+  return index;
 }
 
+// Any callable: kept in the slot's own record, and called through a quick
+// handler that has it as its context.
 void Bus::on_read(uint16_t port, Read8 handler, NextChange next_change) {
-  Handlers& handlers = own_slot(port);
-  handlers.read8 = std::move(handler);
-  handlers.next_change = std::move(next_change);
+  Owned& owned = *owned_[own_slot(port)];
+  owned.read8 = std::move(handler);
+  owned.next_change = std::move(next_change);
+  on_read(port, &owned.read8, [](void* function) { return (*static_cast<Read8*>(function))(); });
 }
 void Bus::on_write(uint16_t port, Write8 handler) {
-  own_slot(port).write8 = std::move(handler);
+  Owned& owned = *owned_[own_slot(port)];
+  owned.write8 = std::move(handler);
+  on_write(port, &owned.write8,
+           [](void* function, uint8_t value) { (*static_cast<Write8*>(function))(value); });
 }
 void Bus::on_read16(uint16_t port, Read16 handler) {
-  own_slot(port).read16 = std::move(handler);
+  Owned& owned = *owned_[own_slot(port)];
+  owned.read16 = std::move(handler);
+  on_read16(port, &owned.read16,
+            [](void* function) { return (*static_cast<Read16*>(function))(); });
 }
 void Bus::on_write16(uint16_t port, Write16 handler) {
-  own_slot(port).write16 = std::move(handler);
+  Owned& owned = *owned_[own_slot(port)];
+  owned.write16 = std::move(handler);
+  on_write16(port, &owned.write16,
+             [](void* function, uint16_t value) { (*static_cast<Write16*>(function))(value); });
+}
+
+template <typename Quick>
+void Bus::set_quick(uint16_t port, Quick Slot::*handler, void* Slot::*context_of, Quick function,
+                    void* context) {
+  Slot& slot = slots_[own_slot(port)];
+  slot.*handler = function;
+  slot.*context_of = context;
+}
+void Bus::on_read(uint16_t port, void* context, QuickRead8 handler) {
+  set_quick(port, &Slot::read8, &Slot::read8_context, handler, context);
+}
+void Bus::on_write(uint16_t port, void* context, QuickWrite8 handler) {
+  set_quick(port, &Slot::write8, &Slot::write8_context, handler, context);
+}
+void Bus::on_read16(uint16_t port, void* context, QuickRead16 handler) {
+  set_quick(port, &Slot::read16, &Slot::read16_context, handler, context);
+}
+void Bus::on_write16(uint16_t port, void* context, QuickWrite16 handler) {
+  set_quick(port, &Slot::write16, &Slot::write16_context, handler, context);
 }
 
 void Bus::report(uint16_t port, bool write) {
-  Handlers& handlers = own_slot(port);
-  bool& reported = write ? handlers.reported_write : handlers.reported_read;
+  Owned& owned = *owned_[own_slot(port)];
+  bool& reported = write ? owned.reported_write : owned.reported_read;
   if (reported) return;
   reported = true;
   if (unclaimed_) unclaimed_(port, write);
@@ -47,8 +82,8 @@ uint8_t Bus::unclaimed_read(uint16_t port) {
 }
 
 int64_t Bus::next_change_ns(uint16_t port) const {
-  const Handlers& handlers = slot(port);
-  return handlers.next_change ? handlers.next_change() : -1;
+  const Owned& owned = *owned_[slot_of_[port]];
+  return owned.next_change ? owned.next_change() : -1;
 }
 
 }  // namespace pc

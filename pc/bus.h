@@ -5,6 +5,9 @@
 //
 // Only the few ports in use have handlers: a table of 64K small indices
 // leads to them, so that building a bus touches a few pages, not megabytes.
+// A handler is a plain function and the context it is called with (its
+// device), as the hot ports register theirs, so that an access reaches the
+// device in two loads and a call; any callable can be registered too.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +27,11 @@ class Bus {
   // program that polls it (e.g. the retrace bit).
   using NextChange = std::function<int64_t()>;
   using Unclaimed = std::function<void(uint16_t port, bool write)>;
+  // The quick forms: called with the context given when registered.
+  using QuickRead8 = uint8_t (*)(void* context);
+  using QuickWrite8 = void (*)(void* context, uint8_t value);
+  using QuickRead16 = uint16_t (*)(void* context);
+  using QuickWrite16 = void (*)(void* context, uint16_t value);
 
   Bus();
 
@@ -31,33 +39,37 @@ class Bus {
   void on_write(uint16_t port, Write8 handler);
   void on_read16(uint16_t port, Read16 handler);
   void on_write16(uint16_t port, Write16 handler);
+  void on_read(uint16_t port, void* context, QuickRead8 handler);
+  void on_write(uint16_t port, void* context, QuickWrite8 handler);
+  void on_read16(uint16_t port, void* context, QuickRead16 handler);
+  void on_write16(uint16_t port, void* context, QuickWrite16 handler);
   void on_unclaimed(Unclaimed callback) { unclaimed_ = std::move(callback); }
 
   // Inline: every port access of the program passes here.
   uint8_t read8(uint16_t port) {
-    Handlers& handlers = slot(port);
+    const Slot& handlers = slot(port);
     if (!handlers.read8) return unclaimed_read(port);
-    return handlers.read8();
+    return handlers.read8(handlers.read8_context);
   }
   void write8(uint16_t port, uint8_t value) {
-    Handlers& handlers = slot(port);
+    const Slot& handlers = slot(port);
     if (!handlers.write8) {
       report(port, true);
       return;
     }
-    handlers.write8(value);
+    handlers.write8(handlers.write8_context, value);
   }
   uint16_t read16(uint16_t port) {
-    Handlers& handlers = slot(port);
-    if (handlers.read16) return handlers.read16();
+    const Slot& handlers = slot(port);
+    if (handlers.read16) return handlers.read16(handlers.read16_context);
     const uint8_t low = read8(port);
     const uint8_t high = read8(static_cast<uint16_t>(port + 1));
     return static_cast<uint16_t>(low | (high << 8));
   }
   void write16(uint16_t port, uint16_t value) {
-    Handlers& handlers = slot(port);
+    const Slot& handlers = slot(port);
     if (handlers.write16) {
-      handlers.write16(value);
+      handlers.write16(handlers.write16_context, value);
       return;
     }
     write8(port, static_cast<uint8_t>(value));
@@ -68,7 +80,20 @@ class Bus {
   int64_t next_change_ns(uint16_t port) const;
 
  private:
-  struct Handlers {
+  struct Slot {
+    QuickRead8 read8 = nullptr;
+    void* read8_context = nullptr;
+    QuickWrite8 write8 = nullptr;
+    void* write8_context = nullptr;
+    QuickRead16 read16 = nullptr;
+    void* read16_context = nullptr;
+    QuickWrite16 write16 = nullptr;
+    void* write16_context = nullptr;
+  };
+  // What a slot keeps apart from its quick handlers: the callables they
+  // call (at addresses that stay put), when it next changes, what was
+  // reported.
+  struct Owned {
     Read8 read8;
     Write8 write8;
     Read16 read16;
@@ -79,15 +104,18 @@ class Bus {
   };
   // Index 0 is the shared empty slot of every port nobody has claimed.
   using SlotIndex = uint32_t;
-  Handlers& slot(uint16_t port) { return slots_[slot_of_[port]]; }
-  const Handlers& slot(uint16_t port) const { return slots_[slot_of_[port]]; }
+  const Slot& slot(uint16_t port) const { return slots_[slot_of_[port]]; }
   // The port's own slot, made on first use (for a handler or a report).
-  Handlers& own_slot(uint16_t port);
+  SlotIndex own_slot(uint16_t port);
+  template <typename Quick>
+  void set_quick(uint16_t port, Quick Slot::*handler, void* Slot::*context_of, Quick function,
+                 void* context);
   void report(uint16_t port, bool write);
   uint8_t unclaimed_read(uint16_t port);
 
   std::vector<SlotIndex> slot_of_;
-  std::vector<Handlers> slots_;
+  std::vector<Slot> slots_;
+  std::vector<std::unique_ptr<Owned>> owned_;  // one for each slot
   Unclaimed unclaimed_;
 };
 

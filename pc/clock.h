@@ -79,8 +79,23 @@ class Clock {
   }
   void advance_by(int64_t duration_ns) { now_ns_ += duration_ns; }
 
+  // The quick path of a contact: before `quick_until_ns` nothing falls due
+  // and nothing waits, so a contact that ends earlier only moves the clock.
+  // The machine opens it when it has looked at everything; whatever may
+  // bring something forward (a device reprogrammed, interrupts enabled, a
+  // key scheduled) ends it, and the next contact looks again.
+  bool advance_quickly(int64_t duration_ns) {
+    const int64_t end_ns = now_ns_ + duration_ns;
+    if (end_ns >= quick_until_ns_) return false;
+    now_ns_ = end_ns;
+    return true;
+  }
+  void open_quick_path(int64_t until_ns) { quick_until_ns_ = until_ns; }
+  void end_quick_path() { quick_until_ns_ = 0; }
+
  private:
   int64_t now_ns_ = 0;
+  int64_t quick_until_ns_ = 0;
 };
 
 }  // namespace pc

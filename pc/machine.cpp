@@ -7,8 +7,9 @@
 
 namespace pc {
 
+constinit thread_local Machine* running_machine = nullptr;
+
 namespace {
-thread_local Machine* running_machine = nullptr;
 
 // Where the program's interrupt routines are entered: a far address in the
 // program's code for each routine it registers.
@@ -27,10 +28,6 @@ uint32_t linear(face::FarAddress address) {
 }
 }  // namespace
 
-Machine* current_machine() {
-  return running_machine;
-}
-
 Machine::Machine(const MachineConfig& config, HostLink& host, Drive& drive, TraceSink* trace)
     : config_(config),
       host_(host),
@@ -38,7 +35,7 @@ Machine::Machine(const MachineConfig& config, HostLink& host, Drive& drive, Trac
       pic_(bus_),
       pit_(bus_, clock_, [this] { pic_.request(0); }),
       vga_(bus_, clock_),
-      keyboard_(memory_),
+      keyboard_(memory_, clock_),
       gf1_(config.gus ? std::make_unique<Gf1>(bus_, clock_, config.gus_port, config.gus_tap)
                       : nullptr),
       bios_(*this),
@@ -86,6 +83,7 @@ void Machine::request_stop() {
 
 void Machine::abort_run(const std::string& message, int exit_status) {
   abort_pending_ = true;
+  clock_.end_quick_path();
   abort_message_ = message;
   abort_status_ = exit_status;
 }
@@ -172,6 +170,7 @@ void Machine::run_interrupt(uint8_t vector) {
     ~Leave() {
       --machine.handler_depth_;
       machine.interrupt_flag_ = flag;
+      machine.clock_.end_quick_path();  // a request may be waiting for this
     }
   } leave{*this, saved_flag};
   run_routine(target, vector);
@@ -197,6 +196,15 @@ void Machine::run_routine(face::FarAddress address, uint8_t vector) {
 }
 
 void Machine::contact_with_events(int64_t cost_ns) {
+  const int64_t access_end_ns = clock_.now_ns() + cost_ns;
+  if (next_event_ns() > access_end_ns && !abort_pending_ && !interrupt_waiting()) {
+    // Nothing due, nothing waiting: so it stays until the next event unless
+    // something brings one forward.
+    clock_.open_quick_path(next_event_ns());
+    clock_.advance_to(access_end_ns);
+    return;
+  }
+  clock_.end_quick_path();
   int64_t next = service_events(clock_.now_ns());
   // What falls due while the access takes its time (a timer interrupt above
   // all) is taken on the way, as the processor takes an interrupt in the
@@ -257,16 +265,6 @@ uint8_t Machine::port_in(uint16_t port) {
   return value;
 }
 
-uint8_t Machine::video_read(uint16_t offset) {
-  contact(config_.costs.video_byte_read_ns);
-  return vga_.read_window(offset);
-}
-
-void Machine::video_write(uint16_t offset, uint8_t value) {
-  contact(config_.costs.video_byte_write_ns);
-  vga_.write_window(offset, value);
-}
-
 void Machine::spend_cycles(uint32_t cycles) {
   contact(int64_t{cycles} * config_.costs.cpu_cycle_ps / 1000);
 }
@@ -319,6 +317,7 @@ void Machine::disable_interrupts() {
 void Machine::enable_interrupts() {
   contact(0);
   interrupt_flag_ = true;
+  clock_.end_quick_path();  // a request may be waiting for this
   if (handler_depth_ == 0) deliver_interrupts();
 }
 

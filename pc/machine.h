@@ -86,8 +86,15 @@ class Machine : public MachineInput {
     contact(config_.costs.port_access_ns);
     bus_.write16(port, value);
   }
-  uint8_t video_read(uint16_t offset);
-  void video_write(uint16_t offset, uint8_t value);
+  // Inline too: the program's single frame-buffer accesses.
+  uint8_t video_read(uint16_t offset) {
+    contact(config_.costs.video_byte_read_ns);
+    return vga_.read_window(offset);
+  }
+  void video_write(uint16_t offset, uint8_t value) {
+    contact(config_.costs.video_byte_write_ns);
+    vga_.write_window(offset, value);
+  }
   void video_write_block(uint16_t offset, const uint8_t* source, uint16_t count);
   uint8_t* far_pointer(uint16_t segment, uint16_t offset);
   face::FarAddress interrupt_routine_address(face::InterruptRoutine routine, void* context);
@@ -107,11 +114,7 @@ class Machine : public MachineInput {
     if (handler_depth_ == 0) last_read_port_ = -1;
     // The usual contact, a port access in a stretch where nothing falls due:
     // the clock moves on and that is all.
-    const int64_t access_end_ns = clock_.now_ns() + cost_ns;
-    if (next_event_ns() > access_end_ns && !abort_pending_ && !interrupt_waiting()) {
-      clock_.advance_to(access_end_ns);
-      return;
-    }
+    if (clock_.advance_quickly(cost_ns)) return;
     contact_with_events(cost_ns);
   }
   // Lets time pass to `t_ns`, delivering everything due on the way.
@@ -156,7 +159,8 @@ class Machine : public MachineInput {
   // Runs every event due by `limit_ns`; returns the time of the next.
   int64_t service_events(int64_t limit_ns);
   void deliver_interrupts();
-  // A contact during which something falls due or is waiting.
+  // A contact off the clock's quick path: it looks at what is due and
+  // waiting, and opens the quick path again when nothing is.
   // Kept out of line, so that the quick path stays small where it is inlined.
   [[gnu::noinline]] void contact_with_events(int64_t cost_ns);
   void run_interrupt(uint8_t vector);
@@ -195,6 +199,9 @@ class Machine : public MachineInput {
 };
 
 // The machine whose program runs on this thread (for the face functions).
-Machine* current_machine();
+extern constinit thread_local Machine* running_machine;
+inline Machine* current_machine() {
+  return running_machine;
+}
 
 }  // namespace pc

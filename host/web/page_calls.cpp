@@ -7,13 +7,17 @@
 namespace {
 
 EM_JS(void, js_show_picture,
-      (const uint8_t* rgb, int width, int height, double frame_number, int video_mode),
-      { Module.page.showPicture(rgb, width, height, frame_number, video_mode); });
+      (const uint8_t* rgb, int width, int height, double frame_number, int video_mode,
+       double seconds),
+      { Module.page.showPicture(rgb, width, height, frame_number, video_mode, seconds); });
 EM_JS(void, js_queue_sound, (const float* samples, int frames, double rate_hz),
       { Module.page.queueSound(samples, frames, rate_hz); });
 EM_JS(void, js_picture_due_in, (double ms), { Module.page.pictureDueIn(ms); });
 EM_JS(double, js_clock_ms, (), { return Module.page.clockMs(); });
 EM_JS(int, js_clock_epoch, (), { return Module.page.clockEpoch(); });
+EM_JS(int, js_paused, (), { return Module.page.paused() ? 1 : 0; });
+EM_JS(void, js_timeline, (const char* json), { Module.page.timeline(UTF8ToString(json)); });
+EM_JS(void, js_timeline_wanted, (), { Module.page.timelineWanted(); });
 EM_JS(double, js_wall_ms, (), { return performance.now(); });
 EM_ASYNC_JS(void, js_sleep_ms, (double ms), { await Module.page.sleep(ms); });
 EM_JS(void, js_run_ended, (int exit_status, const char* message),
@@ -25,8 +29,9 @@ EM_ASYNC_JS(void, js_wait_for_restart, (), { await Module.page.waitForRestart();
 
 namespace web::page {
 
-void show_picture(const uint8_t* rgb, int width, int height, double frame_number, int video_mode) {
-  js_show_picture(rgb, width, height, frame_number, video_mode);
+void show_picture(const uint8_t* rgb, int width, int height, double frame_number, int video_mode,
+                  double seconds) {
+  js_show_picture(rgb, width, height, frame_number, video_mode, seconds);
 }
 void queue_sound(const float* samples, int frames, double rate_hz) {
   js_queue_sound(samples, frames, rate_hz);
@@ -39,6 +44,15 @@ double clock_ms() {
 }
 int clock_epoch() {
   return js_clock_epoch();
+}
+bool paused() {
+  return js_paused() != 0;
+}
+void timeline(const char* json) {
+  js_timeline(json);
+}
+void timeline_wanted() {
+  js_timeline_wanted();
 }
 double wall_ms() {
   return js_wall_ms();

@@ -2,6 +2,8 @@
 
 #include "host/picture_rgb.h"
 #include "host/web/page_calls.h"
+#include "host/web/timeline.h"
+#include "pc/run_end.h"
 
 namespace web {
 
@@ -17,18 +19,22 @@ constexpr double lead_ms = 20;
 }  // namespace
 
 void WebHost::begin_run() {
-  pacer_ = host::Pacer();
+  pacer_ = Pacer();
   keys_.clear();
   stop_queued_ = false;
+  left_ = false;
 }
 
 void WebHost::present(const pc::Picture& picture) {
+  if (left_) return;
   host::picture_to_rgb(picture, rgb_);
   page::show_picture(rgb_.data(), picture.width, picture.height,
-                     static_cast<double>(picture.frame_number), picture.video_mode);
+                     static_cast<double>(picture.frame_number), picture.video_mode,
+                     frame_seconds(picture.frame_number));
 }
 
-void WebHost::audio_block(const pc::AudioBlock& block) {
+void WebHost::audio(const pc::AudioBlock& block) {
+  if (left_) return;
   if (block.frames == 0 || block.rate_numerator == 0) return;  // no card, or no sound yet
   constexpr float full_scale = 32768.0f;
   const size_t count = block.frames * 2;
@@ -39,24 +45,40 @@ void WebHost::audio_block(const pc::AudioBlock& block) {
       static_cast<double>(block.rate_numerator) / static_cast<double>(block.rate_denominator));
 }
 
+int64_t WebHost::take_seek() {
+  const int64_t frame = seek_frame_;
+  seek_frame_ = -1;
+  return frame;
+}
+
 void WebHost::pace(int64_t now_ns, pc::MachineInput& input) {
   pass_input(input);
-  const double now_ms = page::clock_ms();
-  const double due_in = pacer_.wait_ms(now_ns, now_ms, page::clock_epoch());
-  page::picture_due_in(due_in);
-  const double wait = due_in - lead_ms;
-  if (wait > 0) {
-    page::sleep_ms(wait);
-  } else if (page::wall_ms() - last_yield_ms_ >= max_busy_ms) {
-    page::sleep_ms(0);
-  } else {
-    return;
-  }
-  last_yield_ms_ = page::wall_ms();
-  pass_input(input);
+  // Paused, the page's clock stands still and the machine waits here, a
+  // little ahead of it, until the page plays, steps or seeks.
+  do {
+    const double now_ms = page::clock_ms();
+    const double due_in = pacer_.wait_ms(now_ns, now_ms, page::clock_epoch());
+    page::picture_due_in(due_in);
+    const double wait = due_in - lead_ms;
+    if (wait > 0) {
+      page::sleep_ms(wait);
+    } else if (page::wall_ms() - last_yield_ms_ >= max_busy_ms) {
+      page::sleep_ms(0);
+    } else {
+      return;
+    }
+    last_yield_ms_ = page::wall_ms();
+    pass_input(input);
+  } while (page::paused());
+}
+
+void WebHost::leave() {
+  left_ = true;
+  throw pc::RunAborted(seek_message, 0);
 }
 
 void WebHost::pass_input(pc::MachineInput& input) {
+  if (seek_frame_ >= 0) leave();
   if (stop_queued_) {
     stop_queued_ = false;
     input.request_stop();
@@ -64,7 +86,12 @@ void WebHost::pass_input(pc::MachineInput& input) {
   while (!keys_.empty()) {
     const KeyEvent key = keys_.front();
     keys_.pop_front();
-    if (menu_digit_ < 0 && key.ascii >= '0' && key.ascii <= '8') menu_digit_ = key.ascii - '0';
+    if (menu_digit_ < 0 && key.ascii >= '0' && key.ascii <= '8') {
+      menu_digit_ = key.ascii - '0';
+      keys_.clear();
+      seek_frame_ = 0;  // a fresh run from power-on with the digit
+      leave();
+    }
     input.press_key(key.ascii, key.scan_code);
   }
 }

@@ -10,9 +10,8 @@
 #include <deque>
 #include <vector>
 
-#include "host/pacer.h"
-#include "host/pipeline.h"
-#include "host/presenter.h"
+#include "host/web/pacer.h"
+#include "pc/host_link.h"
 
 namespace web {
 
@@ -21,13 +20,10 @@ struct KeyEvent {
   uint8_t scan_code;
 };
 
-// The page's presenter, and the sink of the card's sound (the pipeline,
-// host/pipeline.h, hands it both).
-class WebHost : public host::Presenter, public host::AudioBlockSink {
+class WebHost : public pc::HostLink {
  public:
-  bool wants_picture(int64_t) const override { return true; }
   void present(const pc::Picture& picture) override;
-  void audio_block(const pc::AudioBlock& block) override;
+  void audio(const pc::AudioBlock& block) override;
   bool real_time() const override { return true; }
   void pace(int64_t now_ns, pc::MachineInput& input) override;
 
@@ -38,21 +34,36 @@ class WebHost : public host::Presenter, public host::AudioBlockSink {
   // From the page, between two paces.
   void queue_key(KeyEvent key) { keys_.push_back(key); }
   void queue_stop() { stop_queued_ = true; }
+  // Ends this run at the next pace for a fresh one shown from `frame` (a
+  // seek); the run ends as the host giving up on it, with `seek_message`.
+  void queue_seek(int64_t frame) { seek_frame_ = frame; }
+  // The seek asked for, or -1; taking it clears it.
+  int64_t take_seek();
+  static constexpr const char* seek_message = "seek";
 
   // The first menu digit ('0' to '8') typed, or -1: a restart goes straight
-  // past the menu with it.
+  // past the menu with it. Typed at the menu, it is not passed on: the run
+  // starts afresh with it, so that every run of the page counts its time as
+  // the timeline does, from a power-on with the digit given at once.
   int menu_digit() const { return menu_digit_; }
+  void set_menu_digit(int digit) { menu_digit_ = digit; }
   // How often this run fell so far behind that it started counting afresh.
   int64_t stalls() const { return pacer_.stalls(); }
 
  private:
   void pass_input(pc::MachineInput& input);
+  // Ends the run for the seek asked for.
+  [[noreturn]] void leave();
 
-  host::Pacer pacer_;
+  Pacer pacer_;
   std::vector<uint8_t> rgb_;
   std::vector<float> sound_;
   std::deque<KeyEvent> keys_;
   bool stop_queued_ = false;
+  int64_t seek_frame_ = -1;
+  // A run left for a seek: what it still hands over (its last sound, as the
+  // machine ends it) is not for the page.
+  bool left_ = false;
   int menu_digit_ = -1;
   // Page time of the last yield to the browser.
   double last_yield_ms_ = 0;

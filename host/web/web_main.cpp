@@ -1,7 +1,8 @@
 // The intro in a web page: the page's address gives the command line's
 // choices (page.js turns them into options), the page hands over the
 // module, and each run is a fresh machine. A module dropped on the page
-// starts the show again with it, past the menu when a port was chosen.
+// starts the show again with it, past the menu when a port was chosen. A
+// seek ends the run and starts a fresh one, shown from the frame asked for.
 #include <emscripten.h>
 
 #include <memory>
@@ -9,10 +10,12 @@
 #include <vector>
 
 #include "host/options.h"
-#include "host/pipeline.h"
 #include "host/web/memory_drive.h"
 #include "host/web/module_check.h"
 #include "host/web/page_calls.h"
+#include "host/web/scene_scan.h"
+#include "host/web/show_from.h"
+#include "host/web/timeline.h"
 #include "host/web/web_host.h"
 #include "intro/intro.h"
 #include "intro/show/show.h"
@@ -21,6 +24,8 @@
 
 namespace {
 
+// The name DOS opens the module by: the program's own.
+const std::string module_dos_name = pc::dos_file_name(intro::module_file_name);
 constexpr int exit_usage = 2;
 
 int64_t to_ns(double seconds) {
@@ -38,6 +43,15 @@ struct Session {
   std::shared_ptr<const std::vector<uint8_t>> module;
   bool restart_wanted = false;
   bool running = false;
+  // Where the next run is shown from (0 unless it is a seek's).
+  int64_t start_frame = 0;
+  // Counts the modules handed over; the page's timeline was found for one
+  // of them and a menu digit.
+  int module_count = 0;
+  int timeline_module = -1;
+  int timeline_digit = -1;
+  // The configuration the page's next scan is for.
+  pc::MachineConfig scan_config;
 };
 
 // Built on first use, so that the page can hand over the module before
@@ -47,26 +61,49 @@ Session& session() {
   return the_session;
 }
 
+std::vector<pc::ScheduledKey> scheduled_keys(const host::Options& options) {
+  std::vector<pc::ScheduledKey> keys;
+  for (const host::KeyPress& key : options.keys) keys.push_back({to_ns(key.seconds), key.ascii});
+  if (options.seconds) keys.push_back({to_ns(*options.seconds), ' '});
+  return keys;
+}
+
+// The page wants a timeline for this run's configuration once the digit is
+// known, and another for another module; it asks for the scan once the run's
+// first picture is on the screen (web_scan_timeline).
+void update_timeline(Session& s, const pc::MachineConfig& config) {
+  if (config.menu_digit < 0) return;
+  if (s.timeline_digit == config.menu_digit && s.timeline_module == s.module_count) return;
+  s.timeline_digit = config.menu_digit;
+  s.timeline_module = s.module_count;
+  s.scan_config = config;
+  web::page::timeline_wanted();
+}
+
 int run_once(Session& s) {
   web::MemoryDrive drive;
-  if (s.module) drive.put(pc::dos_file_name(intro::module_file_name), s.module);
+  if (s.module) drive.put(module_dos_name, s.module);
   pc::MachineConfig config;
   config.costs = pc::CostModel::for_cpu_speed(s.options.cpu_speed);
   config.menu_digit = s.options.port_digit >= 0 ? s.options.port_digit : s.host.menu_digit();
   config.gus = s.options.gus;
   config.gus_port = s.options.gus_port;
+  update_timeline(s, config);
   s.host.begin_run();
-  host::Pipeline pipeline(s.host);
-  pipeline.add_audio_sink(s.host, host::Pipeline::From::start);
-  auto machine = std::make_unique<pc::Machine>(config, pipeline, drive);
-  for (const host::KeyPress& key : s.options.keys) {
-    machine->keyboard().schedule({to_ns(key.seconds), key.ascii});
-  }
-  if (s.options.seconds) machine->keyboard().schedule({to_ns(*s.options.seconds), ' '});
+  web::ShowFrom link(s.host, s.start_frame);
+  auto machine = std::make_unique<pc::Machine>(config, link, drive);
+  for (const pc::ScheduledKey& key : scheduled_keys(s.options)) machine->keyboard().schedule(key);
   auto program = std::make_unique<intro::Intro>();
   s.running = true;
   const pc::RunResult result = machine->run(run_program, program.get());
   s.running = false;
+  const int64_t seek = s.host.take_seek();
+  if (seek >= 0) {
+    // The page asked for another moment: a fresh run follows at once.
+    s.start_frame = seek;
+    s.restart_wanted = true;
+    return result.exit_status;
+  }
   // The monitor goes on showing what the program left, text mode after the
   // show, from the next retrace.
   try {
@@ -92,6 +129,7 @@ EMSCRIPTEN_KEEPALIVE void web_press_key(int ascii, int scan_code) {
 // on silent. The page frees `bytes` afterwards.
 EMSCRIPTEN_KEEPALIVE int web_set_module(const uint8_t* bytes, int size, int dropped) {
   const web::ModuleCheck check = web::check_module(bytes, static_cast<size_t>(size));
+  ++session().module_count;
   if (check.playable) {
     session().module = std::make_shared<const std::vector<uint8_t>>(bytes, bytes + size);
   } else {
@@ -103,14 +141,44 @@ EMSCRIPTEN_KEEPALIVE int web_set_module(const uint8_t* bytes, int size, int drop
   }
   if (dropped) {
     session().restart_wanted = true;
+    session().start_frame = 0;
     if (session().running) session().host.queue_stop();
   }
   return check.playable ? 1 : 0;
 }
 
+// Finds the timeline that the page was told it wants, running the show to
+// the end of its first pass without presenting, and hands it over.
+EMSCRIPTEN_KEEPALIVE void web_scan_timeline() {
+  Session& s = session();
+  web::MemoryDrive drive;
+  if (s.module) drive.put(module_dos_name, s.module);
+  const double started_ms = web::page::wall_ms();
+  const web::Timeline timeline =
+      web::scan_timeline(s.scan_config, drive, scheduled_keys(s.options));
+  std::string json = web::timeline_json(timeline);
+  json.insert(json.size() - 1, ",\"scan_ms\":" + std::to_string(web::page::wall_ms() - started_ms));
+  web::page::timeline(json.c_str());
+}
+
 // Asks for a new run once the current one has ended.
 EMSCRIPTEN_KEEPALIVE void web_restart() {
   session().restart_wanted = true;
+  session().start_frame = 0;
+}
+
+// Shows the show from the first frame at or after `seconds` since power-on:
+// a fresh machine runs there without presenting. A run that has ended
+// starts again (the page then lets the program go on). Returns that frame.
+EMSCRIPTEN_KEEPALIVE double web_seek(double seconds) {
+  const int64_t frame = web::first_frame_at(to_ns(seconds < 0 ? 0 : seconds));
+  if (session().running) {
+    session().host.queue_seek(frame);
+  } else {
+    session().start_frame = frame;
+    session().restart_wanted = true;
+  }
+  return static_cast<double>(frame);
 }
 
 // How often the machine fell so far behind the page's clock that it had to
@@ -131,6 +199,7 @@ int main(int argc, char** argv) {
     return exit_usage;
   }
   session().options = *options;
+  if (options->port_digit >= 0) session().host.set_menu_digit(options->port_digit);
   for (;;) {
     session().restart_wanted = false;
     run_once(session());

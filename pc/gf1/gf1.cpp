@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <bit>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "pc/gf1/byte_run.h"
 #include "pc/gf1/volume_law.h"
 
 namespace pc {
@@ -46,6 +51,14 @@ void seed_mix(int32_t* mix, int frames, int32_t left, int32_t right) {
 
 void clamp_mix(int16_t* out, const int32_t* mix, int count) {
   int i = 0;
+#if defined(__SSE2__)
+  // Eight at a time, saturated by the pack.
+  for (; i + 8 <= count; i += 8) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mix + i));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mix + i + 4));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(low, high));
+  }
+#endif
   for (; i + vector_group <= count; i += vector_group) {
     for (int k = 0; k < vector_group; ++k) out[i + k] = clamp_sample(mix[i + k]);
   }
@@ -126,74 +139,65 @@ Gf1::Gf1(Bus& bus, const Clock& clock, uint16_t base_port, Tap tap)
     : clock_(clock),
       base_port_(base_port),
       tap_(tap),
-      dram_(dram_bytes),
+      dram_(dram_bytes + byte_run_slack),
       runs_(1),
       mix_(2 * mix_block_frames) {
   runs_[0].voices = active_voices_;
   runs_used_ = 1;
   schedule_next_frame();
   auto at = [base_port](uint16_t offset) { return static_cast<uint16_t>(base_port + offset); };
-  bus.on_write(at(port::mix_control), [this](uint8_t value) {
-    sync();
-    mix_control_ = value;
+  // Plain functions with the card as their context: the quick form of a
+  // handler, as a sample upload is five accesses a byte. Each first renders
+  // the output up to the access.
+  bus.on_write(at(port::mix_control), this,
+               [](void* context, uint8_t value) { synced(context).mix_control_ = value; });
+  bus.on_read(at(port::irq_status), this,
+              [](void* context) { return synced(context).irq_status(); });
+  bus.on_write(at(port::voice_select), this, [](void* context, uint8_t value) {
+    synced(context).voice_select_ = value & voice_select_mask;
   });
-  bus.on_read(at(port::irq_status), [this] {
-    sync();
-    return irq_status();
+  bus.on_read(at(port::voice_select), this,
+              [](void* context) { return synced(context).voice_select_; });
+  bus.on_write(at(port::register_select), this,
+               [](void* context, uint8_t value) { synced(context).register_select_ = value; });
+  bus.on_read(at(port::register_select), this,
+              [](void* context) { return synced(context).register_select_; });
+  bus.on_write(at(port::data_low), this,
+               [](void* context, uint8_t value) { synced(context).write_data_low(value); });
+  bus.on_write(at(port::data_high), this,
+               [](void* context, uint8_t value) { synced(context).write_data_high(value); });
+  bus.on_write16(at(port::data_low), this, [](void* context, uint16_t value) {
+    Gf1& gf1 = synced(context);
+    gf1.write_data_low(static_cast<uint8_t>(value));
+    gf1.write_data_high(static_cast<uint8_t>(value >> 8));
   });
-  bus.on_write(at(port::voice_select), [this](uint8_t value) {
-    sync();
-    voice_select_ = value & voice_select_mask;
+  bus.on_read(at(port::data_low), this,
+              [](void* context) { return static_cast<uint8_t>(synced(context).read_data(false)); });
+  bus.on_read(at(port::data_high), this, [](void* context) {
+    return static_cast<uint8_t>(synced(context).read_data(true) >> 8);
   });
-  bus.on_read(at(port::voice_select), [this] {
-    sync();
-    return voice_select_;
+  bus.on_read16(at(port::data_low), this,
+                [](void* context) { return synced(context).read_data(true); });
+  bus.on_write(at(port::dram_data), this,
+               [](void* context, uint8_t value) { synced(context).write_dram(value); });
+  bus.on_read(at(port::dram_data), this, [](void* context) {
+    const Gf1& gf1 = synced(context);
+    return gf1.dram_[gf1.dram_address_ & dram_address_mask];
   });
-  bus.on_write(at(port::register_select), [this](uint8_t value) {
-    sync();
-    register_select_ = value;
-  });
-  bus.on_read(at(port::register_select), [this] {
-    sync();
-    return register_select_;
-  });
-  bus.on_write(at(port::data_low), [this](uint8_t value) {
-    sync();
-    write_data_low(value);
-  });
-  bus.on_write(at(port::data_high), [this](uint8_t value) {
-    sync();
-    write_data_high(value);
-  });
-  bus.on_write16(at(port::data_low), [this](uint16_t value) {
-    sync();
-    write_data_low(static_cast<uint8_t>(value));
-    write_data_high(static_cast<uint8_t>(value >> 8));
-  });
-  bus.on_read(at(port::data_low), [this] {
-    sync();
-    return static_cast<uint8_t>(read_data(false));
-  });
-  bus.on_read(at(port::data_high), [this] {
-    sync();
-    return static_cast<uint8_t>(read_data(true) >> 8);
-  });
-  bus.on_read16(at(port::data_low), [this] {
-    sync();
-    return read_data(true);
-  });
-  bus.on_write(at(port::dram_data), [this](uint8_t value) {
-    sync();
-    dram_[dram_address_ & dram_address_mask] = value;
-    const uint32_t address = dram_address_ & dram_address_mask;
-    if (address >= held_reads_.first && address <= held_reads_.last) {
-      stale_voices_ |= held_voices_;  // one may rest on this byte
-    }
-  });
-  bus.on_read(at(port::dram_data), [this] {
-    sync();
-    return dram_[dram_address_ & dram_address_mask];
-  });
+}
+
+Gf1& Gf1::synced(void* context) {
+  Gf1& gf1 = *static_cast<Gf1*>(context);
+  gf1.sync();
+  return gf1;
+}
+
+void Gf1::write_dram(uint8_t value) {
+  const uint32_t address = dram_address_ & dram_address_mask;
+  dram_[address] = value;
+  if (address >= held_reads_.first && address <= held_reads_.last) {
+    stale_voices_ |= held_voices_;  // one may rest on this byte
+  }
 }
 
 // --- output -------------------------------------------------------------------
@@ -209,7 +213,7 @@ void Gf1::drop_handed_over() {
 
 void Gf1::couple_pending() {
   if (tap_ != Tap::line_output) return;
-  std::vector<int16_t>& samples = runs_[runs_used_ - 1].samples;
+  auto& samples = runs_[runs_used_ - 1].samples;
   line_output_.couple(samples.data() + coupled_samples_,
                       static_cast<int>((samples.size() - coupled_samples_) / 2));
   coupled_samples_ = samples.size();
@@ -250,7 +254,7 @@ std::span<const AudioBlock> Gf1::take_output(int64_t t_ns) {
 
 void Gf1::mix_frames(int frames) {
   drop_handed_over();
-  std::vector<int16_t>& samples = runs_[runs_used_ - 1].samples;
+  auto& samples = runs_[runs_used_ - 1].samples;
   const size_t at = samples.size();
   samples.resize(at + 2 * static_cast<size_t>(frames));
   int16_t* out = samples.data() + at;

@@ -16,7 +16,10 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "pc/audio_block.h"
@@ -58,13 +61,32 @@ class Gf1 {
   uint16_t base_port() const { return base_port_; }
 
  private:
+  // Growing a run's samples leaves the new ones as they are: the mixer
+  // writes every one of them at once.
+  template <typename T>
+  struct UninitialisedAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+      using other = UninitialisedAllocator<U>;
+    };
+    template <typename U>
+    void construct(U* place) noexcept {
+      ::new (static_cast<void*>(place)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* place, Args&&... args) {
+      ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+    }
+  };
   struct OutputRun {
     int voices = 0;
     int64_t end_ns = 0;
-    std::vector<int16_t> samples;
+    std::vector<int16_t, UninitialisedAllocator<int16_t>> samples;
   };
 
   void sync() { render_to(clock_.now_ns()); }
+  // The card behind a port handler's context, its output rendered up to now.
+  static Gf1& synced(void* context);
   // Output already handed over makes way for more (kept until then so that
   // the blocks stay valid).
   void drop_handed_over();
@@ -81,6 +103,7 @@ class Gf1 {
   void schedule_next_frame();
 
   void write_data_low(uint8_t value);
+  void write_dram(uint8_t value);
   void write_data_high(uint8_t value);
   uint16_t read_data(bool high_byte);
   void write_register_8(uint8_t number, uint8_t value);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "pc/gf1/byte_run.h"
 #include "pc/gf1/volume_law.h"
 
 namespace pc::gf1 {
@@ -184,22 +185,11 @@ int mix_steady(Voice& voice, const uint8_t* dram, const MixBlock& block, int fro
       clear = step ? static_cast<int>(std::min<uint32_t>(room / step, frames - i)) : frames - i;
     }
     if (!wide && voice.end <= last_pair_position) {
-      // 8-bit samples whose pairs stay clear of the top of memory (the
-      // loop that takes most of the mixing time: unrolled, its count and
-      // jump are paid once every four frames).
-#pragma GCC unroll 4
-      for (const int stop = i + clear; i < stop; ++i) {
-        const uint32_t address = position >> address_fraction_bits;
-        const auto fraction = static_cast<int32_t>(position & address_fraction_mask);
-        const int32_t first = static_cast<int8_t>(dram[address]);
-        const int32_t second = static_cast<int8_t>(dram[address + 1]);
-        // As sample_at: the difference in 16-bit units times the fraction
-        // over 512 is the difference in bytes times the fraction over 2.
-        const int32_t sample = first * 256 + (((second - first) * fraction) >> 1);
-        stereo[2 * i] += (sample * left_factor) >> gain_fraction_bits;
-        stereo[2 * i + 1] += (sample * right_factor) >> gain_fraction_bits;
-        position += step;
-      }
+      // 8-bit samples whose pairs stay clear of the top of memory: the loop
+      // that takes most of the mixing time.
+      position =
+          mix_byte_run({dram, position, step, left_factor, right_factor}, stereo + 2 * i, clear);
+      i += clear;
     } else {
       for (const int stop = i + clear; i < stop; ++i) {
         const int32_t sample = sample_at<wide>(dram, position);

@@ -30,7 +30,7 @@ uint8_t scan_code_for(uint8_t ascii) {
   return 0;
 }
 
-Keyboard::Keyboard(Memory& memory) : memory_(memory) {
+Keyboard::Keyboard(Memory& memory, Clock& clock) : memory_(memory), clock_(clock) {
   memory_.write16(buffer_head, buffer_start);
   memory_.write16(buffer_tail, buffer_start);
   memory_.write16(buffer_start_word, buffer_start);
@@ -77,6 +77,7 @@ void Keyboard::schedule(ScheduledKey key) {
       [](const ScheduledKey& a, const ScheduledKey& b) { return a.time_ns < b.time_ns; });
   scheduled_.insert(position, key);
   next_scheduled_ns_ = scheduled_.front().time_ns;
+  clock_.end_quick_path();  // it may fall due before what contacts wait for
 }
 
 void Keyboard::run_scheduled() {

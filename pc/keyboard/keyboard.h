@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 
+#include "pc/clock.h"
 #include "pc/memory.h"
 
 namespace pc {
@@ -20,7 +21,7 @@ uint8_t scan_code_for(uint8_t ascii);
 
 class Keyboard {
  public:
-  explicit Keyboard(Memory& memory);
+  Keyboard(Memory& memory, Clock& clock);
 
   // Puts a key into the buffer; false (and the key is lost, as the BIOS
   // beeps and drops it) when the buffer is full.
@@ -46,6 +47,7 @@ class Keyboard {
   uint16_t advance(uint16_t offset) const;
 
   Memory& memory_;
+  Clock& clock_;
   std::deque<ScheduledKey> scheduled_;
   int64_t next_scheduled_ns_ = INT64_MAX;  // the first one's time, looked at at every contact
 };

@@ -12,11 +12,18 @@ constexpr uint8_t access_high_only = 2;
 constexpr uint32_t full_count = 65536;
 }  // namespace
 
-Pit::Pit(Bus& bus, const Clock& clock, RaiseIrq0 raise_irq0)
+Pit::Pit(Bus& bus, Clock& clock, RaiseIrq0 raise_irq0)
     : clock_(clock), raise_irq0_(std::move(raise_irq0)) {
   schedule_next_edge();
-  bus.on_write(pit_port::control, [this](uint8_t value) { write_control(value); });
-  bus.on_write(pit_port::channel_0, [this](uint8_t value) { write_channel_0(value); });
+  // Programming may bring the next edge forward: contacts look again.
+  bus.on_write(pit_port::control, [this](uint8_t value) {
+    write_control(value);
+    clock_.end_quick_path();
+  });
+  bus.on_write(pit_port::channel_0, [this](uint8_t value) {
+    write_channel_0(value);
+    clock_.end_quick_path();
+  });
   bus.on_read(pit_port::channel_0, [this] { return read_channel_0(); });
   bus.on_write(pit_port::channel_1, [](uint8_t) {});
   bus.on_write(pit_port::channel_2, [](uint8_t) {});

@@ -24,7 +24,7 @@ class Pit {
  public:
   using RaiseIrq0 = std::function<void()>;
 
-  Pit(Bus& bus, const Clock& clock, RaiseIrq0 raise_irq0);
+  Pit(Bus& bus, Clock& clock, RaiseIrq0 raise_irq0);
 
   // The time of the next IRQ0 edge, or -1 while the channel is stopped.
   int64_t next_event_ns() const { return running_ ? next_edge_ns_ : -1; }
@@ -44,7 +44,7 @@ class Pit {
   int64_t edge_ns(int64_t k) const;
   void schedule_next_edge();
 
-  const Clock& clock_;
+  Clock& clock_;
   RaiseIrq0 raise_irq0_;
   uint32_t divisor_ = 65536;
   uint8_t access_mode_ = 3;  // 1: low byte, 2: high byte, 3: low then high

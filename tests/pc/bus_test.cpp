@@ -53,4 +53,23 @@ TEST(BusTest, EachPortKeepsItsOwnHandlersWhateverWasClaimedOrReportedBefore) {
   EXPECT_EQ(reports, 2);  // 0000h before it was claimed, FFFEh
 }
 
+// A program that probes every port: each is reported once, however many
+// ports have had their own slot before it, and each keeps its own handlers.
+TEST(BusTest, EveryPortOfTheSpaceIsReportedOnceAndStaysItsOwn) {
+  pc::Bus bus;
+  int reports = 0;
+  bus.on_unclaimed([&](uint16_t, bool) { ++reports; });
+  for (int pass = 0; pass < 2; ++pass) {
+    for (uint32_t port = 0; port <= 0xFFFF; ++port) {
+      EXPECT_EQ(bus.read8(static_cast<uint16_t>(port)), 0xFF);
+    }
+  }
+  EXPECT_EQ(reports, 0x10000);
+  bus.on_read(0x0000, [] { return uint8_t{0x11}; });
+  bus.on_read(0xFFFF, [] { return uint8_t{0x22}; });
+  EXPECT_EQ(bus.read8(0x0000), 0x11);
+  EXPECT_EQ(bus.read8(0xFFFF), 0x22);
+  EXPECT_EQ(bus.read8(0x1234), 0xFF);
+}
+
 }  // namespace

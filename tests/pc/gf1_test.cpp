@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "pc/gf1/byte_run.h"
 #include "tests/support/test_machine.h"
 
 namespace {
@@ -237,6 +239,58 @@ TEST(Gf1Test, AVoiceInterpolatesBetweenNeighbouringBytes) {
       const auto expected = static_cast<int16_t>((sample * 0xFF80) >> 16);
       ASSERT_EQ(card.left(static_cast<size_t>(frame)), expected)
           << std::hex << address << std::dec << " frame " << frame;
+    }
+  }
+}
+
+// The mixer's run of 8-bit frames (eight at a time where the processor can),
+// against the interpolation written out frame by frame: runs of every length
+// round a group of eight, fast and slow steps, both gains, and pairs up to
+// the last byte of memory.
+TEST(Gf1Test, ARunOfByteFramesAddsEachFramesInterpolatedSampleTimesItsGains) {
+  std::vector<uint8_t> dram(pc::gf1::dram_bytes + pc::gf1::byte_run_slack, 0);
+  uint32_t state = 99;
+  for (uint8_t& byte : dram) {
+    state = state * 1103515245u + 12345u;
+    byte = static_cast<uint8_t>(state >> 23);
+  }
+  std::fill(dram.end() - pc::gf1::byte_run_slack, dram.end(), 0);
+  struct RunCase {
+    uint32_t position;
+    uint32_t step;
+    int32_t left_gain;
+    int32_t right_gain;
+  };
+  const uint32_t top = (pc::gf1::dram_bytes - 2) << 9;
+  for (const RunCase& run :
+       {RunCase{0x1234 << 9 | 77, 302, 0xFF80, 0x1235}, RunCase{0x40000 << 9, 32767, 0, 0x8001},
+        RunCase{0x80000 << 9 | 511, 1, 0x7FFF, 0xFF80}, RunCase{top - 20 * 37, 37, 0x3FF1, 0xFF7F},
+        RunCase{0x2000 << 9 | 511, 1024, 0x8001, 0x3FF1},
+        RunCase{0x3000 << 9 | 511, 1030, 0xFF7F, 0x0101},
+        RunCase{top - 20 * 1024, 1024, 0x1235, 0x7FFF}}) {
+    for (int frames = 0; frames <= 20; ++frames) {
+      std::vector<int32_t> stereo(2 * 20, 1000);
+      const uint32_t end = pc::gf1::mix_byte_run(
+          {dram.data(), run.position, run.step, run.left_gain, run.right_gain}, stereo.data(),
+          frames);
+      EXPECT_EQ(end, run.position + static_cast<uint32_t>(frames) * run.step);
+      for (int i = 0; i < 20; ++i) {
+        int32_t left = 1000;
+        int32_t right = 1000;
+        if (i < frames) {
+          const uint32_t position = run.position + static_cast<uint32_t>(i) * run.step;
+          const int32_t first = static_cast<int8_t>(dram[position >> 9]) * 256;
+          const int32_t second = static_cast<int8_t>(dram[(position >> 9) + 1]) * 256;
+          const auto fraction = static_cast<int32_t>(position & 511);
+          const int32_t sample =
+              first + static_cast<int32_t>(std::floor((second - first) * fraction / 512.0));
+          left += (sample * run.left_gain) >> 16;
+          right += (sample * run.right_gain) >> 16;
+        }
+        ASSERT_EQ(stereo[2 * i], left) << std::hex << run.position << std::dec << " " << frames;
+        ASSERT_EQ(stereo[2 * i + 1], right)
+            << std::hex << run.position << std::dec << " " << frames;
+      }
     }
   }
 }

@@ -191,10 +191,122 @@ void point_timer_vector_at(face::FarAddress address) {
   vector[3] = static_cast<uint8_t>(address.segment >> 8);
 }
 
+// Port writes in a quiet stretch move only the clock, until whatever they
+// wait for falls due; something brought forward in the middle of the stretch
+// (the timer reprogrammed, a key scheduled) comes at its own time.
+TEST(QuietStretchTest, ATimerReprogrammedOnTheWayInterruptsAtItsNewPeriod) {
+  TestMachine test;
+  struct State {
+    std::vector<int64_t> at;
+    pc::Machine* machine;
+  } state{{}, nullptr};
+  test.run([&] {
+    state.machine = test.machine.get();
+    auto handler = [](void* context) {
+      State& s = *static_cast<State*>(context);
+      s.at.push_back(s.machine->clock().now_ns());
+      face::port_out(0x20, 0x20);
+    };
+    face::disable_interrupts();
+    point_timer_vector_at(face::interrupt_routine_address(handler, &state));
+    face::enable_interrupts();
+    for (int i = 0; i < 100; ++i) face::port_out(0x80, 0);  // quiet: the next tick is 55 ms off
+    face::port_out(0x43, 0x36);
+    face::port_out(0x40, 0xA9);  // 1193: a millisecond
+    face::port_out(0x40, 0x04);
+    const int64_t programmed = test.machine->clock().now_ns();
+    for (int i = 0; i < 3500; ++i) face::port_out(0x80, 0);
+    ASSERT_EQ(state.at.size(), 3u);
+    EXPECT_NEAR(static_cast<double>(state.at[0] - programmed), 1193 * 1e9 / 1193182, 2500);
+    EXPECT_NEAR(static_cast<double>(state.at[2] - state.at[0]), 2 * 1193 * 1e9 / 1193182, 2500);
+  });
+}
+
+TEST(QuietStretchTest, AKeyScheduledOnTheWayArrivesAtItsTime) {
+  TestMachine test;
+  int writes = 0;
+  test.run([&] {
+    for (int i = 0; i < 100; ++i) face::port_out(0x80, 0);
+    test.machine->keyboard().schedule({test.machine->clock().now_ns() + 250'000, 'k'});
+    while (test.machine->keyboard().empty() && writes < 100'000) {
+      face::port_out(0x80, 0);
+      ++writes;
+    }
+  });
+  EXPECT_NEAR(writes, 250, 2);  // a write is a microsecond
+}
+
+// A request latched while it could not be taken is taken at the first
+// contact after whatever held it back ends, however quiet the stretch.
+TEST(QuietStretchTest, ARequestHeldBackIsTakenAtTheFirstContactAfter) {
+  struct State {
+    std::vector<int64_t> at;
+    pc::Machine* machine = nullptr;
+    bool acknowledge = true;
+    int long_calls = 0;
+  };
+  auto install = [](State& state) {
+    auto handler = [](void* context) {
+      State& s = *static_cast<State*>(context);
+      s.at.push_back(s.machine->clock().now_ns());
+      if (s.long_calls > 0) {
+        --s.long_calls;  // longer than the timer's period: the next request latches
+        for (int i = 0; i < 1500; ++i) face::port_out(0x80, 0);
+      }
+      if (s.acknowledge) face::port_out(0x20, 0x20);
+    };
+    face::disable_interrupts();
+    point_timer_vector_at(face::interrupt_routine_address(handler, &state));
+    face::port_out(0x43, 0x36);
+    face::port_out(0x40, 0xA9);  // a millisecond
+    face::port_out(0x40, 0x04);
+  };
+  {
+    // Masked while interrupts were disabled; enabled, then unmasked.
+    TestMachine test;
+    State state;
+    test.run([&] {
+      state.machine = test.machine.get();
+      install(state);
+      face::port_out(0x21, 0x01);
+      for (int i = 0; i < 1500; ++i) face::port_out(0x80, 0);  // an edge passes
+      face::enable_interrupts();
+      for (int i = 0; i < 100; ++i) face::port_out(0x80, 0);
+      EXPECT_TRUE(state.at.empty());
+      face::port_out(0x21, 0x00);
+      const int64_t unmasked = test.machine->clock().now_ns();
+      face::port_out(0x80, 0);
+      ASSERT_EQ(state.at.size(), 1u) << "masked";
+      EXPECT_LE(state.at[0] - unmasked, 1000);
+    });
+  }
+  {
+    // A handler that leaves its end-of-interrupt to the foreground.
+    TestMachine test;
+    State state;
+    state.acknowledge = false;
+    state.long_calls = 1;
+    test.run([&] {
+      state.machine = test.machine.get();
+      install(state);
+      face::enable_interrupts();
+      while (state.at.empty()) face::port_out(0x80, 0);
+      for (int i = 0; i < 100; ++i) face::port_out(0x80, 0);
+      EXPECT_EQ(state.at.size(), 1u);
+      face::port_out(0x20, 0x20);
+      const int64_t acknowledged = test.machine->clock().now_ns();
+      face::port_out(0x80, 0);
+      ASSERT_EQ(state.at.size(), 2u) << "in service";
+      EXPECT_LE(state.at[1] - acknowledged, 1000);
+    });
+  }
+}
+
 TEST(StopRequestTest, BeforeTheProgramOwnsTheTimerTheRunEndsAtTheNextContact) {
   TestMachine test;
   bool went_on = false;
   const pc::RunResult result = test.run([&] {
+    for (int i = 0; i < 100; ++i) face::port_out(0x80, 0);  // a quiet stretch
     test.machine->request_stop();
     face::port_out(0x80, 0);
     went_on = true;

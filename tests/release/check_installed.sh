@@ -12,7 +12,6 @@ fail() { echo "FAIL: $*"; failed=1; }
 
 expected=(
   bin/birthday-intro
-  lib/birthday-intro/libintro_sound.so
   lib/birthday-intro/libintro_video.so
   lib/birthday-intro/libintro_window.so
   share/birthday-intro/quibbart.mod

@@ -25,10 +25,10 @@ depends=$(field Depends) recommends=$(field Recommends)
 echo "Depends: $depends"
 echo "Recommends: $recommends"
 # What every run needs, and what only the video plugin needs.
-for name in libsdl2-2.0-0 libpng16-16 libswresample4 libavutil57 libc6; do
+for name in libsdl2-2.0-0 libpng16-16 libc6; do
   [[ ", $depends," == *", $name ("* ]] || fail "Depends lacks $name"
 done
-for name in libavcodec59 libavformat59 libswscale6; do
+for name in libavcodec59 libavformat59 libswscale6 libswresample4 libavutil57; do
   [[ ", $recommends," == *", $name ("* ]] || fail "Recommends lacks $name"
   [[ ", $depends," != *", $name ("* ]] || fail "Depends names $name, which only the video needs"
 done

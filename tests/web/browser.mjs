@@ -1,6 +1,6 @@
 // Debian's headless Chromium driven by playwright-core, and the page served
 // from a loopback server; shared by the page's test and its benchmark.
-import { existsSync } from 'node:fs';
+import { existsSync, mkdirSync } from 'node:fs';
 import { delimiter, join } from 'node:path';
 import { serve } from '../../host/web/serve.mjs';
 
@@ -65,4 +65,39 @@ export async function openPage(browser, errors) {
 
 export function pageState(page) {
   return page.evaluate(() => ({ ...window.introPage.state, capture: null }));
+}
+
+// Waits up to `timeout` ms for `test(arg)` to hold in the page: true if it did.
+export const waitFor = (page, test, arg, timeout) =>
+  page.waitForFunction(test, arg, { timeout, polling: 50 }).then(() => true, () => false);
+
+// Checks printed one a line as they are made; `summary` prints the count and
+// gives the exit status.
+export function checks() {
+  let passed = 0;
+  let failed = 0;
+  return {
+    check(name, ok, detail = '') {
+      if (ok) ++passed;
+      else ++failed;
+      console.log(`${ok ? 'ok' : 'not ok'} - ${name}${ok || !detail ? '' : `: ${detail}`}`);
+    },
+    summary() {
+      console.log(`${passed} passed, ${failed} failed`);
+      return failed ? 1 : 0;
+    },
+  };
+}
+
+// A browser test's arguments, WEB_DIR INTRO_EXECUTABLE WORK_DIR, with its
+// work folder made; exits 77 (skipped) when the browser run cannot be made.
+export async function testArguments() {
+  const [webDir, introExe, workDir] = process.argv.slice(2);
+  const absent = await missing(webDir);
+  if (absent) {
+    console.log(`skipped: ${absent}`);
+    process.exit(77);
+  }
+  mkdirSync(workDir, { recursive: true });
+  return [webDir, introExe, workDir];
 }

@@ -6,17 +6,11 @@
 // Exits 77 (skipped) when Chromium, playwright-core or the web build is
 // missing.
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, readFileSync } from 'node:fs';
-import { missing, openBrowser, openPage, pageState } from './browser.mjs';
+import { readFileSync } from 'node:fs';
+import { checks, openBrowser, openPage, pageState, testArguments, waitFor } from './browser.mjs';
 import { readPngRgb } from './png.mjs';
 
-const [webDir, introExe, workDir] = process.argv.slice(2);
-const absent = await missing(webDir);
-if (absent) {
-  console.log(`skipped: ${absent}`);
-  process.exit(77);
-}
-mkdirSync(workDir, { recursive: true });
+const [webDir, introExe, workDir] = await testArguments();
 
 const textMode = 0x03;
 const mode13h = 0x13;
@@ -49,16 +43,7 @@ function wavPeak(path, seconds) {
   return peak;
 }
 
-let passed = 0;
-let failed = 0;
-function check(name, ok, detail = '') {
-  if (ok) ++passed;
-  else ++failed;
-  console.log(`${ok ? 'ok' : 'not ok'} - ${name}${ok || !detail ? '' : `: ${detail}`}`);
-}
-
-const waitFor = (page, test, arg, timeout) =>
-  page.waitForFunction(test, arg, { timeout, polling: 50 }).then(() => true, () => false);
+const { check, summary } = checks();
 
 const errors = [];
 const session = await openBrowser(webDir);
@@ -110,6 +95,9 @@ try {
     check('the port buttons go once the show runs',
           (await page.locator('#ports button:visible').count()) === 0);
 
+    // Typed at the menu, the digit starts a fresh machine that has it from
+    // power-on, as every later run does.
+    const runsBefore = (await pageState(page)).runs;
     await page.setInputFiles('#module-file', {
       name: 'letter.mod', mimeType: 'application/octet-stream',
       buffer: Buffer.from('Dear friend, this is a letter and no module at all.\n'.repeat(20)),
@@ -119,8 +107,8 @@ try {
     check('a bad module gives a message on the page', refused,
           await page.locator('#message').textContent());
     const restarted = await waitFor(
-      page, () => { const s = window.introPage.state; return s.runs === 2 && s.frame > 70; }, null,
-      5000);
+      page, (runs) => { const s = window.introPage.state; return s.runs === runs + 1 && s.frame > 70; },
+      runsBefore, 5000);
     const afterBad = await pageState(page);
     check('after a bad module the show goes on, past the menu',
           restarted && !afterBad.ended && afterBad.mode !== textMode, JSON.stringify(afterBad));
@@ -226,5 +214,4 @@ try {
   await session.close();
 }
 check('no console errors', errors.length === 0, errors.join('; '));
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+process.exit(summary());

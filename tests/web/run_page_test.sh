@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the web version and runs the page's browser test against it.
+# Builds the web version and runs the page's browser tests against it: the
+# page itself, then its timeline.
 #   run_page_test.sh INTRO_EXECUTABLE ART_CONVERT WORK_DIR
 # Exits 77 (skipped) when emscripten is not installed.
 set -euo pipefail
@@ -9,4 +10,9 @@ if ! command -v emcmake >/dev/null; then
   exit 77
 fi
 ART_CONVERT="$2" bash scripts/build-web.sh >/dev/null
-exec node tests/web/page_test.mjs build-web "$1" "$3"
+status=0
+node tests/web/page_test.mjs build-web "$1" "$3" || status=$?
+# Skipped for want of Chromium or playwright-core: the other is too.
+if [ "$status" -eq 77 ]; then exit 77; fi
+node tests/web/timeline_page_test.mjs build-web "$1" "$3/timeline" || status=$((status | $?))
+exit "$status"

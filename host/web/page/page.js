@@ -1,9 +1,14 @@
 // The page: runs the intro's WebAssembly, draws its pictures on the canvas
 // at each display refresh, passes keys and clicks to the machine's
 // keyboard, plays the card's sound through an AudioWorklet and keeps the
-// clock the machine is paced against.
+// clock the machine is paced against. Under the screen, the timeline of the
+// show's first pass plays, pauses, steps and seeks it.
 import createIntro from './intro.js';
 import { pcKey } from './keys.js';
+import {
+  addressStart, clampSeconds, nextSceneStart, previousSceneStart, shareableSearch, startSeconds,
+} from './timeline.js';
+import { TimelineBar } from './timeline_bar.js';
 
 const screen = document.getElementById('screen');
 const screenBox = document.getElementById('screen-box');
@@ -29,10 +34,12 @@ for (const [name, value] of params) {
   if (optionNames.includes(name)) {
     args.push('--' + name);
     if (value !== '') args.push(value);
-  } else if (name !== 'capture') {
+  } else if (!['capture', 't', 'scene'].includes(name)) {
     unknown.push(name);
   }
 }
+// Where the show is to start once the timeline is known.
+let pendingStart = addressStart(params);
 // The frame whose picture is kept for a look from outside (tests).
 const captureFrame = params.has('capture') ? Number(params.get('capture')) : -1;
 const portGiven = params.has('port');
@@ -44,7 +51,16 @@ const state = {
   menuDone: portGiven, messages: [], modes: [], runs: 0,
   picturesMade: 0, refreshes: 0, refreshesWithNewPicture: 0, picturesNotShown: 0,
   lateRefreshes: 0, repeatedRefreshes: 0, sleptMs: 0, capture: null,
+  // The timeline, the moment shown, and the seeks made (with how long each
+  // took until its first picture was on the screen).
+  timeline: null, seconds: 0, shownFrame: -1, paused: false, seeks: [],
+  // When the first picture was on the canvas, in ms since the page was asked for.
+  firstPictureAt: null,
 };
+// Hashes of each picture the machine made and of the sound handed over after
+// it, by frame number, while a test records them; a seek starts them afresh,
+// as the run it starts counts its frames again.
+const recorded = { on: false, pictures: new Map(), sound: new Map() };
 let intro = null;
 let restartResolve = null;
 let restartRequested = false;
@@ -64,6 +80,21 @@ const audio = {
 // The audio clock stands still for longer than this: it is not running.
 const audioClockStallMs = 250;
 
+// The show's clock: the audio or the page's clock (below), held still while
+// the show is paused and moved on to the next picture at a step. `heldMs` is
+// how far it is behind its source; `pageAtHold` and `audioAtHold` are the
+// two sources' readings when the pause began.
+const show = { paused: false, hiddenPause: false, heldMs: 0, pageAtHold: 0, audioAtHold: 0 };
+
+function held(reading, atHold) {
+  return (show.paused ? atHold : reading) - show.heldMs;
+}
+
+// The page's clock on the show's time line (for the pictures' times).
+function showNow(now = performance.now()) {
+  return held(now, show.pageAtHold);
+}
+
 // The audio clock in ms, between its steps by the page's clock: the context
 // moves on in blocks of samples, the show wants every millisecond.
 function audioMs(now) {
@@ -80,7 +111,7 @@ function clockMs() {
       audio.lastAudioTime = audio.context.currentTime;
       audio.lastAudioChangeAt = now;
     }
-    if (now - audio.lastAudioChangeAt < audioClockStallMs) return t;
+    if (now - audio.lastAudioChangeAt < audioClockStallMs) return held(t, show.audioAtHold);
     audio.usingAudioClock = false;
     ++audio.clockEpoch;
   } else if (audio.node && audio.context.state === 'running' &&
@@ -90,9 +121,11 @@ function clockMs() {
     audio.lastAudioTime = audio.context.currentTime;
     audio.lastAudioChangeAt = now;
     ++audio.clockEpoch;
-    return audioMs(now);
+    // Taking over during a pause: its reading when the pause began.
+    show.audioAtHold = audioMs(now) - (now - show.pageAtHold);
+    return held(audioMs(now), show.audioAtHold);
   }
-  return now;
+  return held(now, show.pageAtHold);
 }
 
 // Needs a user's gesture; later gestures find it started.
@@ -115,7 +148,17 @@ function startSound() {
   return audio.starting;
 }
 
+// FNV-1a over bytes, for the tests' comparisons.
+function hash(bytes, h = 0x811c9dc5) {
+  for (let i = 0; i < bytes.length; ++i) h = Math.imul(h ^ bytes[i], 0x01000193) >>> 0;
+  return h;
+}
+
 function queueSound(ptr, frames, rate) {
+  if (recorded.on && state.frame >= 0) {
+    const bytes = new Uint8Array(intro.HEAPU8.buffer, ptr, frames * 8);
+    recorded.sound.set(state.frame, hash(bytes, recorded.sound.get(state.frame)));
+  }
   if (!audio.node) return;
   const samples = new Float32Array(intro.HEAPF32.buffer, ptr, frames * 2).slice();
   audio.node.port.postMessage({ type: 'samples', samples, rate }, [samples.buffer]);
@@ -137,15 +180,25 @@ const yieldChannel = new MessageChannel();
 const yieldWaiters = [];
 yieldChannel.port1.onmessage = () => yieldWaiters.shift()?.();
 
+// The machine's sleep ends early when the show is played, paused, stepped
+// or sought meanwhile; held, it lasts until then.
+let wakeMachine = null;
+
 function sleep(ms) {
   const started = performance.now();
   return new Promise((wake) => {
+    let timer = null;
     const resolve = () => {
+      if (wakeMachine !== resolve) return;
+      wakeMachine = null;
+      clearTimeout(timer);
       state.sleptMs += performance.now() - started;
       wake();
     };
+    wakeMachine = resolve;
+    if (show.paused) return;
     if (ms > 0) {
-      setTimeout(resolve, ms);
+      timer = setTimeout(resolve, ms);
     } else {
       // Not a timer: nested timers are held back to 4 ms.
       yieldWaiters.push(resolve);
@@ -166,7 +219,7 @@ const spare = [];   // ImageData to reuse
 const maxQueued = 8;
 let shown = null;
 
-function showPicture(ptr, width, height, frame, mode) {
+function showPicture(ptr, width, height, frame, mode, seconds) {
   ++state.picturesMade;
   if (frame === 0) ++state.runs;  // a fresh machine
   state.frame = frame;
@@ -178,6 +231,7 @@ function showPicture(ptr, width, height, frame, mode) {
   if (frame === captureFrame) {
     state.capture = { width, height, rgb: rgb.slice(ptr, ptr + width * height * 3) };
   }
+  if (recorded.on) recorded.pictures.set(frame, hash(rgb.subarray(ptr, ptr + width * height * 3)));
   let image = spare.pop();
   if (!image || image.width !== width || image.height !== height) {
     image = new ImageData(width, height);
@@ -190,13 +244,13 @@ function showPicture(ptr, width, height, frame, mode) {
     rgba[i + 3] = 255;
   }
   if (queue.length >= maxQueued) retire(queue.shift());
-  queue.push({ image, frame, dueAt: null });
+  queue.push({ image, frame, seconds, dueAt: null });
 }
 
 // The machine's word on when the newest picture is due, in ms from now.
 function pictureDueIn(ms) {
   const newest = queue[queue.length - 1];
-  if (newest && newest.dueAt === null) newest.dueAt = performance.now() + ms;
+  if (newest && newest.dueAt === null) newest.dueAt = showNow() + ms;
 }
 
 function retire(picture) {
@@ -236,6 +290,17 @@ function draw(picture) {
   context2d.putImageData(image, 0, 0);
   if (shown) spare.push(shown.image);
   shown = picture;
+  state.shownFrame = picture.frame;
+  state.seconds = picture.seconds;
+  state.firstPictureAt ??= performance.now();
+  // Held, the address names the frame on the screen.
+  if (show.paused) updateAddress();
+  const seek = state.seeks[state.seeks.length - 1];
+  if (seek && seek.latencyMs === null && picture.frame >= seek.frame) {
+    seek.latencyMs = performance.now() - seek.askedAt;
+    seek.shownAt = performance.now();
+  }
+  showTime();
 }
 
 // A machine frame lasts 1/70.086 s. A refresh that finds no new picture due
@@ -243,7 +308,8 @@ function draw(picture) {
 // successor, the machine is behind and the refresh dropped a frame.
 const framePeriodMs = 1000 / 70.086;
 
-function refresh(now) {
+function refresh(pageNow) {
+  const now = showNow(pageNow);
   let newest = -1;
   for (let i = 0; i < queue.length; ++i) {
     if (queue[i].dueAt !== null && queue[i].dueAt <= now) newest = i;
@@ -252,15 +318,200 @@ function refresh(now) {
     const due = queue.splice(0, newest + 1);
     for (let i = 0; i < due.length - 1; ++i) retire(due[i]);
     draw(due[due.length - 1]);
+    // After this refresh is painted.
+    if (timelineWanted) setTimeout(scanTimeline, 0);
   }
   if (!state.ended && shown) {
     ++state.refreshes;
     if (newest >= 0) ++state.refreshesWithNewPicture;
-    else if (now - shown.dueAt > framePeriodMs + 1) ++state.lateRefreshes;
+    else if (!show.paused && now - shown.dueAt > framePeriodMs + 1) ++state.lateRefreshes;
     else ++state.repeatedRefreshes;
   }
   requestAnimationFrame(refresh);
 }
+
+// --- the timeline: play, pause, step and seek ----------------------------------------
+
+function wake() {
+  wakeMachine?.();
+}
+
+function postAudio(message) {
+  audio.node?.port.postMessage(message);
+}
+
+function pause() {
+  if (show.paused) return;
+  show.paused = true;
+  state.paused = true;
+  show.pageAtHold = performance.now();
+  show.audioAtHold = audio.context ? audioMs(show.pageAtHold) : 0;
+  postAudio({ type: 'hold' });
+  showTime();
+  updateAddress();  // and again if a picture due by now is still to come
+  wake();
+}
+
+function play() {
+  if (!show.paused) return;
+  show.heldMs += performance.now() - show.pageAtHold;
+  show.paused = false;
+  show.hiddenPause = false;
+  state.paused = false;
+  postAudio({ type: 'play' });
+  showTime();
+  wake();
+}
+
+// One frame on, while paused: the next picture the machine made is shown,
+// and the sound moves on by as much.
+function step() {
+  if (!show.paused) return;
+  const now = showNow();
+  const next = queue.find((picture) => picture.dueAt !== null && picture.dueAt > now);
+  const ms = next ? next.dueAt - now : framePeriodMs;
+  show.heldMs -= ms;
+  postAudio({ type: 'skip', ms });
+  wake();
+}
+
+// A fresh machine runs from power-on to `seconds` without presenting; what
+// was queued for the screen and the speakers goes.
+function seek(seconds) {
+  if (!intro || !state.timeline) return;
+  seconds = clampSeconds(state.timeline, seconds);
+  for (const picture of queue.splice(0)) spare.push(picture.image);
+  postAudio({ type: 'drop' });
+  recorded.pictures.clear();
+  recorded.sound.clear();
+  const askedAt = performance.now();
+  // The refresh that follows is not late for a picture it never had.
+  if (shown) shown.dueAt = Infinity;
+  const frame = intro._web_seek(seconds);
+  state.seeks.push({ seconds, frame, askedAt, latencyMs: null, shownAt: null });
+  if (state.ended) {
+    // The machine waits for another run: this one.
+    state.ended = false;
+    restartResolve?.();
+  }
+  updateAddress(seconds);
+  wake();
+}
+
+function seekBy(deltaSeconds) {
+  seek(state.seconds + deltaSeconds);
+}
+
+// The machine's scan for the timeline takes a moment of the page's thread
+// (the show's whole first pass without presenting): it runs once the run's
+// first picture is on the screen, with the show's clock and sound held
+// meanwhile, so that the show goes on from there as if nothing happened.
+let timelineWanted = false;
+
+function scanTimeline() {
+  if (!timelineWanted) return;
+  timelineWanted = false;
+  const playing = !show.paused;
+  if (playing) postAudio({ type: 'hold' });
+  const started = performance.now();
+  intro._web_scan_timeline();
+  if (playing) {
+    show.heldMs += performance.now() - started;
+    postAudio({ type: 'play' });
+  }
+}
+
+const bar = new TimelineBar({
+  bar: document.getElementById('timeline-bar'),
+  playhead: document.getElementById('playhead'),
+  time: document.getElementById('time'),
+  playButton: document.getElementById('play'),
+  onSeek: (seconds) => {
+    startSound();
+    seek(seconds);
+  },
+  onPlayPause: () => {
+    startSound();
+    if (show.paused) play();
+    else pause();
+    screen.focus();
+  },
+});
+
+// The timeline handed over by the machine's scan.
+function timeline(json) {
+  const line = JSON.parse(json);
+  state.timeline = line;
+  bar.setTimeline(line);
+  document.body.classList.add('timed');
+  showTime();
+  if (pendingStart) {
+    const start = startSeconds(line, pendingStart);
+    pendingStart = null;
+    if (start.error) message(start.error);
+    else queueMicrotask(() => seek(start.seconds));
+  }
+}
+
+function showTime() {
+  bar.show(state.shownFrame, state.seconds, show.paused);
+}
+
+// The address as a shareable link to the moment shown, at most once a second
+// while the show plays (browsers limit how often it may change).
+let addressUpdatedAt = 0;
+function updateAddress(seconds = state.seconds) {
+  if (!state.timeline) return;
+  addressUpdatedAt = performance.now();
+  history.replaceState(null, '', shareableSearch(location.search, seconds));
+}
+setInterval(() => {
+  if (!show.paused && state.timeline && !state.ended && state.seeks.every((s) => s.shownAt)) {
+    if (performance.now() - addressUpdatedAt >= 1000) updateAddress();
+  }
+}, 1000);
+
+
+// The host's keys, as in the window: the program never sees them.
+function hostKey(event) {
+  const line = state.timeline;
+  if (!line) return false;
+  switch (event.code) {
+    case 'Pause': case 'F9':
+      if (show.paused) play();
+      else pause();
+      return true;
+    case 'F4':
+      step();
+      return true;
+    case 'F6':
+      seekBy(10);
+      return true;
+    case 'F7':
+      seek(previousSceneStart(line, state.shownFrame).seconds);
+      return true;
+    case 'F8': {
+      const next = nextSceneStart(line, state.shownFrame);
+      if (next) seek(next.seconds);
+      return true;
+    }
+    case 'Home':
+      if (line.scenes.length) seek(line.scenes[0].seconds);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A hidden tab holds the show; shown again, it plays on from there.
+document.addEventListener('visibilitychange', () => {
+  if (document.hidden && !show.paused) {
+    pause();
+    show.hiddenPause = true;
+  } else if (!document.hidden && show.hiddenPause) {
+    play();
+  }
+});
 
 // --- input -----------------------------------------------------------------------------
 
@@ -284,6 +535,10 @@ document.addEventListener('keydown', (event) => {
   }
   // The browser's own: full screen, reload, its tools.
   if (['F5', 'F11', 'F12'].includes(event.key) || (event.altKey && event.key === 'Enter')) return;
+  if (hostKey(event)) {
+    event.preventDefault();
+    return;
+  }
   const key = pcKey(event);
   if (!key) return;
   event.preventDefault();
@@ -380,7 +635,8 @@ function waitForRestart() {
 
 const page = {
   showPicture, clockMs, clockEpoch: () => audio.clockEpoch, sleep, runEnded, message,
-  waitForRestart, queueSound, pictureDueIn,
+  waitForRestart, queueSound, pictureDueIn, paused: () => show.paused, timeline,
+  timelineWanted: () => { timelineWanted = true; },
 };
 
 async function start() {
@@ -405,10 +661,20 @@ document.addEventListener('fullscreenchange', layout);
 
 // For tests and the benchmark: what the page knows, and the sound's figures.
 window.introPage = {
-  state, audioStats, startSound,
+  state, audioStats, startSound, seek, pause, play, step,
+  // Starts (or stops) keeping the hashes of pictures and sound; returns them.
+  record(on) {
+    recorded.on = on;
+    if (on) {
+      recorded.pictures.clear();
+      recorded.sound.clear();
+    }
+  },
+  hashes: () => ({ pictures: Object.fromEntries(recorded.pictures),
+                   sound: Object.fromEntries(recorded.sound) }),
   pacerStalls: () => intro._web_pacer_stalls(),
   clocks: () => ({ audioMs: audio.context ? audio.context.currentTime * 1000 : null,
-                   pageMs: performance.now() }),
+                   pageMs: performance.now(), showMs: showNow() }),
 };
 
 start();

@@ -1,0 +1,73 @@
+// A stereo resampler for one fixed ratio: a 32-tap windowed-sinc filter
+// (Kaiser window, beta 9, cut off at 0.97 of the lower rate's Nyquist
+// frequency) with every phase the ratio needs computed once, so that each
+// output frame is one pass over 32 input frames and 32 coefficients.
+//
+// The input rate is a fraction (the card plays 617400 / N frames a second),
+// the output rate a whole number; in lowest terms input : output = P : Q, so
+// output frame j sits at input position j x P / Q exactly, and its phase is
+// (j x P) mod Q: Q phases, nothing interpolated between them, no drift. The
+// phases are kept in the order the output frames use them, so the filter
+// reads its table from start to end, Q frames a lap.
+//
+// Output frame j is computed once the input reaches 16 frames past its
+// position (the filter's delay: half its length, about 0.5 ms at the card's
+// rates). The arithmetic is float in a fixed order, without fused
+// multiply-adds, so every processor gives the same samples; where the
+// processor has AVX the work goes eight lanes at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace host {
+
+class PolyphaseResampler {
+ public:
+  static constexpr int taps = 32;
+  // Input frames a frame's filter reaches before and after its position.
+  static constexpr int taps_before = taps / 2 - 1;
+  static constexpr int taps_after = taps / 2;
+
+  // From `in_numerator / in_denominator` frames a second to `out_rate_hz`.
+  PolyphaseResampler(int64_t in_numerator, int64_t in_denominator, int64_t out_rate_hz);
+
+  // Takes `frames` interleaved stereo frames; returns every output frame
+  // they complete (interleaved, valid until the next call).
+  std::span<const int16_t> push(const int16_t* samples, size_t frames);
+  // The end of the input: the frames still held in the filter (as if
+  // silence followed), up to the last input frame's position.
+  std::span<const int16_t> flush();
+
+  // The ratio in lowest terms: input frames : output frames.
+  int64_t input_step() const { return step_; }
+  int64_t phase_count() const { return phases_; }
+
+ private:
+  std::span<const int16_t> produce();
+
+  int64_t step_ = 1;    // P
+  int64_t phases_ = 1;  // Q
+  // For output frame j, at lap position t = j mod Q: its coefficients at
+  // `taps x t` (each eight in the order the filter loads them), and how many
+  // input frames the next frame's window lies further on.
+  std::vector<float> coefficients_;
+  std::vector<int32_t> advance_;
+  // The input as floats, interleaved; `first_` is the input frame at the
+  // start of `input_`, counted from the `taps_before` frames of silence that
+  // precede the input; `filled_` frames of `input_` hold input.
+  std::vector<float> input_;
+  size_t filled_ = 0;
+  int64_t first_ = 0;
+  // The next output frame: the input frame whose window it starts (its
+  // position's frame, less `taps_before`) and its lap position.
+  int64_t window_ = 0;
+  int64_t lap_ = 0;
+  int64_t input_frames_ = 0;  // taken so far, silence of the flush included
+  int64_t output_frames_ = 0;
+  std::vector<int16_t> output_;
+};
+
+}  // namespace host

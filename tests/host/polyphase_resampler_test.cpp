@@ -1,0 +1,100 @@
+#include "host/polyphase_resampler.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace host {
+namespace {
+
+constexpr int64_t card_hz_numerator = 617400;
+constexpr int64_t out_hz = 48000;
+
+// Loud noise, left and right different (a small linear congruential generator).
+std::vector<int16_t> noise(size_t frames) {
+  std::vector<int16_t> samples(2 * frames);
+  uint32_t state = 12345;
+  for (int16_t& sample : samples) {
+    state = state * 1664525u + 1013904223u;
+    sample = static_cast<int16_t>(static_cast<int32_t>(state >> 16) - 32768);
+  }
+  return samples;
+}
+
+// The filter written out, in double: the windowed sinc around the output
+// frame's exact position, its taps normalised to a gain of 1.
+double reference(const std::vector<int16_t>& samples, int channel, double position, double band) {
+  auto bessel_i0 = [](double x) {
+    double sum = 1, term = 1;
+    for (int m = 1; m < 60; ++m) sum += term *= (x / 2) * (x / 2) / (m * m);
+    return sum;
+  };
+  const auto frames = static_cast<int64_t>(samples.size() / 2);
+  const auto base = static_cast<int64_t>(std::floor(position));
+  double sum = 0, gain = 0;
+  for (int64_t i = base - 15; i <= base + 16; ++i) {
+    const double distance = position - static_cast<double>(i);
+    const double x = M_PI * band * distance;
+    const double r = distance / 16;
+    const double tap = (distance == 0 ? 1.0 : std::sin(x) / x) *
+                       bessel_i0(9.0 * std::sqrt(std::max(0.0, 1 - r * r)));
+    gain += tap;
+    if (i >= 0 && i < frames) sum += tap * samples[2 * i + channel];
+  }
+  return sum / gain;
+}
+
+std::vector<int16_t> resample(PolyphaseResampler& resampler, const std::vector<int16_t>& input,
+                              size_t block) {
+  std::vector<int16_t> out;
+  for (size_t at = 0; at < input.size() / 2; at += block) {
+    const size_t frames = std::min(block, input.size() / 2 - at);
+    const auto produced = resampler.push(input.data() + 2 * at, frames);
+    out.insert(out.end(), produced.begin(), produced.end());
+  }
+  const auto rest = resampler.flush();
+  out.insert(out.end(), rest.begin(), rest.end());
+  return out;
+}
+
+// Every phase of the card's rates (14, 16, 20 and 32 voices), each frame at
+// its exact position, left and right apart: the table, its order and the
+// steps from frame to frame match the filter computed directly.
+TEST(PolyphaseResamplerTest, EveryFrameIsTheWindowedSincAtItsExactPosition) {
+  const std::vector<int16_t> input = noise(4000);
+  for (const int64_t voices : {14, 16, 20, 32}) {
+    PolyphaseResampler resampler(card_hz_numerator, voices, out_hz);
+    const std::vector<int16_t> out = resample(resampler, input, 333);
+    const double step = static_cast<double>(card_hz_numerator) / (voices * out_hz);
+    // Every output position up to the last input frame, and no more.
+    const auto expected_frames = static_cast<size_t>(std::ceil(4000 / step));
+    ASSERT_EQ(out.size(), 2 * expected_frames) << voices;
+    int worst = 0;
+    for (size_t j = 0; j < expected_frames; ++j) {
+      for (int channel = 0; channel < 2; ++channel) {
+        const double want = std::clamp(
+            reference(input, channel, static_cast<double>(j) * step, 0.97), -32768.0, 32767.0);
+        worst =
+            std::max(worst, static_cast<int>(std::lround(std::abs(out[2 * j + channel] - want))));
+      }
+    }
+    EXPECT_LE(worst, 1) << voices << " voices";
+  }
+}
+
+// However the input comes in blocks (a frame at a time, odd sizes, longer
+// than what the filter keeps), the output is the same.
+TEST(PolyphaseResamplerTest, TheOutputDoesNotDependOnHowTheInputIsCut) {
+  const std::vector<int16_t> input = noise(20000);
+  PolyphaseResampler whole(card_hz_numerator, 20, out_hz);
+  const std::vector<int16_t> at_once = resample(whole, input, input.size());
+  for (const size_t block : {1, 7, 431, 4095, 4097, 9000}) {
+    PolyphaseResampler resampler(card_hz_numerator, 20, out_hz);
+    EXPECT_EQ(resample(resampler, input, block), at_once) << "blocks of " << block;
+  }
+}
+
+}  // namespace
+}  // namespace host
