@@ -16,19 +16,10 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+source bench/private_xvfb.sh
 
 if command -v Xvfb >/dev/null; then
-  # Xvfb picks a free display and writes its number once it is ready.
-  exec 3>"$work/display"
-  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  exec 3>&-
-  for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-  done
-  export DISPLAY=":$(head -n1 "$work/display")"
-  unset SDL_VIDEODRIVER
+  start_private_xvfb "$work"
   video="Xvfb $DISPLAY"
 else
   export SDL_VIDEODRIVER=offscreen

@@ -89,8 +89,13 @@ void AudioConverter::settle(int64_t t_ns) {
 
 void AudioConverter::emit(const int16_t* samples, size_t frames) {
   if (frames == 0) return;
-  for (AudioSink* sink : sinks_) sink->audio_frames(samples, frames);
-  frames_out_ += static_cast<int64_t>(frames);
+  const int64_t end = frames_out_ + static_cast<int64_t>(frames);
+  for (const Output& output : sinks_) {
+    if (end <= output.first_frame) continue;
+    const int64_t skip = std::max<int64_t>(output.first_frame - frames_out_, 0);
+    output.sink->audio_frames(samples + skip * channels, frames - static_cast<size_t>(skip));
+  }
+  frames_out_ = end;
 }
 
 // Silence goes out a tenth of a second at a time from one fixed block: a run
@@ -102,6 +107,10 @@ void AudioConverter::emit_silence(int64_t frames) {
     emit(silence, static_cast<size_t>(now));
     frames -= now;
   }
+}
+
+std::unique_ptr<SoundStream> open_sound_stream() {
+  return std::make_unique<AudioConverter>();
 }
 
 }  // namespace host

@@ -21,22 +21,17 @@
 #include <memory>
 #include <vector>
 
+#include "host/audio_sink.h"
 #include "host/polyphase_resampler.h"
-#include "pc/host_link.h"
+#include "host/sound_stream.h"
+#include "pc/audio_block.h"
 
 namespace host {
 
-class AudioSink {
+class AudioConverter : public SoundStream {
  public:
-  virtual ~AudioSink() = default;
-  // `frames` stereo frames at AudioConverter::rate_hz, interleaved.
-  virtual void audio_frames(const int16_t* samples, size_t frames) = 0;
-};
-
-class AudioConverter {
- public:
-  static constexpr int rate_hz = 48000;
-  static constexpr int channels = 2;
+  static constexpr int rate_hz = stream_rate_hz;
+  static constexpr int channels = stream_channels;
   // The most frames of silence handed to a sink at once.
   static constexpr int silence_block_frames = rate_hz / 10;
 
@@ -45,13 +40,16 @@ class AudioConverter {
   AudioConverter(const AudioConverter&) = delete;
   AudioConverter& operator=(const AudioConverter&) = delete;
 
-  void add_sink(AudioSink& sink) { sinks_.push_back(&sink); }
+  void add_sink(AudioSink& sink, int64_t first_frame = 0) override {
+    sinks_.push_back({&sink, first_frame});
+  }
   void push(const pc::AudioBlock& block);
+  void audio_block(const pc::AudioBlock& block) override { push(block); }
   // The end of the run at `end_ns`: the resampler's last frames come out and
   // the stream gets its exact length.
-  void finish(int64_t end_ns);
+  void finish(int64_t end_ns) override;
   // Frames handed to the sinks so far.
-  int64_t frames_out() const { return frames_out_; }
+  int64_t frames_out() const override { return frames_out_; }
 
  private:
   void open_resampler(int64_t rate_numerator, int64_t rate_denominator);
@@ -73,7 +71,11 @@ class AudioConverter {
   int64_t frames_out_ = 0;
   std::vector<int16_t> pending_;  // resampled, not yet due
   size_t pending_start_ = 0;      // samples of `pending_` already handed on
-  std::vector<AudioSink*> sinks_;
+  struct Output {
+    AudioSink* sink;
+    int64_t first_frame;
+  };
+  std::vector<Output> sinks_;
 };
 
 }  // namespace host

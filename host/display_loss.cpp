@@ -9,6 +9,19 @@ namespace host {
 
 namespace {
 
+// Xlib's error handler is one for the process: what it needs to know of the
+// window it guards.
+struct WatchedWindow {
+  std::atomic<unsigned long> id{0};
+  std::atomic<DisplayWatch*> watch{nullptr};
+  XErrorHandler previous = nullptr;
+};
+
+WatchedWindow& watched() {
+  static WatchedWindow the_window;
+  return the_window;
+}
+
 // Xlib calls this first on a broken connection; the host says so itself.
 int quiet_io_error(Display*) {
   return 0;
@@ -16,23 +29,60 @@ int quiet_io_error(Display*) {
 
 // Then this, in place of exit(): the connection stays broken, and every
 // further request on it fails without a word.
-void note_loss(Display*, void* lost) {
-  static_cast<std::atomic<bool>*>(lost)->store(true, std::memory_order_relaxed);
+void note_loss(Display*, void* watch) {
+  static_cast<DisplayWatch*>(watch)->display_lost.store(true, std::memory_order_relaxed);
+}
+
+// A request on a window that no longer exists fails with BadWindow (or
+// BadDrawable for drawing into it). For the watched window that means it was
+// destroyed from outside; any other error is for the handler there was.
+int note_window_error(Display* display, XErrorEvent* error) {
+  WatchedWindow& window = watched();
+  DisplayWatch* watch = window.watch.load(std::memory_order_relaxed);
+  if (watch && watch->window_gone.load(std::memory_order_relaxed)) return 0;
+  const bool about_window = error->error_code == BadWindow || error->error_code == BadDrawable;
+  if (watch && about_window && error->resourceid == window.id.load(std::memory_order_relaxed)) {
+    watch->window_gone.store(true, std::memory_order_relaxed);
+    return 0;
+  }
+  return window.previous ? window.previous(display, error) : 0;
 }
 
 }  // namespace
 
-void watch_display_loss(SDL_Window* window, std::atomic<bool>& lost) {
+void watch_display_loss(SDL_Window* window, DisplayWatch& watch) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
   XSetIOErrorHandler(quiet_io_error);
-  XSetIOErrorExitHandler(info.info.x11.display, note_loss, &lost);
+  XSetIOErrorExitHandler(info.info.x11.display, note_loss, &watch);
+  WatchedWindow& watched_window = watched();
+  watched_window.id.store(info.info.x11.window, std::memory_order_relaxed);
+  watched_window.watch.store(&watch, std::memory_order_relaxed);
+  const XErrorHandler previous = XSetErrorHandler(note_window_error);
+  if (previous != note_window_error) watched_window.previous = previous;
+}
+
+void destroy_watched_window(SDL_Window* sdl_window, DisplayWatch& watch) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  Display* display = nullptr;
+  if (SDL_GetWindowWMInfo(sdl_window, &info) && info.subsystem == SDL_SYSWM_X11) {
+    display = info.info.x11.display;
+  }
+  SDL_DestroyWindow(sdl_window);
+  if (display) XSync(display, False);
+  WatchedWindow& window = watched();
+  DisplayWatch* expected = &watch;
+  if (window.watch.compare_exchange_strong(expected, nullptr)) window.id.store(0);
 }
 
 #else
 
-void watch_display_loss(SDL_Window*, std::atomic<bool>&) {}
+void watch_display_loss(SDL_Window*, DisplayWatch&) {}
+void destroy_watched_window(SDL_Window* window, DisplayWatch&) {
+  SDL_DestroyWindow(window);
+}
 
 #endif
 

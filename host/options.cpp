@@ -80,7 +80,21 @@ Runs the birthday intro on a stand-in PC: in a window with sound, or headless.
   --video-size WxH      the video's size, even numbers (default 1600x1200: 5x6 per pixel)
   --wav FILE            the card's sound as a WAV file (16-bit stereo, 48000 Hz; - for
                         standard output)
+  --from T              start every output (and the window) at virtual time T seconds, or at
+                        a scene of the first pass: title, digits, page1, moire, page2, gears,
+                        page3; the machine still runs from power-on (needs --port)
   --help, --version
+
+Keys in the window that the program never sees:
+  F11, Alt+Enter        full screen
+  F12                   screenshot (intro-shot-NNNN.png in the current folder)
+  F10                   start or stop a recording (intro-video-NNNN.mp4)
+  Pause, F9             pause and resume picture and sound
+  F4                    while paused: one frame on
+  F5, F6                10 s back, 10 s on
+  F7, F8                the start of this scene (or the one before), the next scene
+  Home                  the show again from the title
+Any other key ends the show, as on the PC.
 )";
 }
 
@@ -198,6 +212,10 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
       }
     } else if (option == "--wav") {
       if (!path(options.wav_path)) return std::nullopt;
+    } else if (option == "--from") {
+      if (!value(text)) return std::nullopt;
+      if (text.empty()) return bad("not a time or a scene", text);
+      options.from = text;
     } else {
       error = "unknown option '" + std::string(option) + "' (see --help)";
       return std::nullopt;
@@ -205,6 +223,10 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
   }
   if (options.headless && !options.seconds && !options.help && !options.version) {
     error = "--headless needs --seconds T: a headless run must know when to end";
+    return std::nullopt;
+  }
+  if (!options.from.empty() && options.port_digit < 0 && !options.help && !options.version) {
+    error = "--from needs --port D: where the scenes fall depends on the menu's answer";
     return std::nullopt;
   }
   const bool video_shape_given =

@@ -46,6 +46,7 @@ struct Options {
   std::string video_path;  // --video FILE
   VideoSettings video;     // --fps, --video-size (also for recordings in the window)
   std::string wav_path;
+  std::string from;  // --from T: seconds or a scene's name; empty: power-on
 };
 
 // Parses argv; on a usage error returns nothing and sets `error` to one line

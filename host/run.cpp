@@ -9,19 +9,24 @@
 #include <optional>
 #include <vector>
 
-#include "host/audio_converter.h"
+#include "host/catch_up_sound.h"
 #include "host/drive_folder.h"
 #include "host/frame_writer.h"
 #include "host/headless_host.h"
 #include "host/install_layout.h"
 #include "host/output_file.h"
 #include "host/output_paths.h"
+#include "host/pipeline.h"
 #include "host/report.h"
+#include "host/sound_stream.h"
+#include "host/timeline.h"
 #include "host/trace_writer.h"
 #include "host/video_output.h"
+#include "host/video_timing.h"
 #include "host/wav_writer.h"
-#include "host/window_host.h"
+#include "host/window_presenter.h"
 #include "intro/intro.h"
+#include "intro/show/show.h"
 #include "pc/machine.h"
 
 namespace host {
@@ -33,8 +38,8 @@ constexpr int exit_output_failed = 1;
 // A headless run gives the show this long after its last key to end.
 constexpr double end_grace_seconds = 10.0;
 
-std::atomic<HeadlessHost*> signal_headless{nullptr};
-std::atomic<WindowHost*> signal_window{nullptr};
+std::atomic<Pipeline*> signal_pipeline{nullptr};
+std::atomic<WindowPresenter*> signal_window{nullptr};
 // A stop asked for before a host was there to take it.
 std::atomic<bool> stop_requested{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
@@ -47,31 +52,42 @@ void run_program(void* program) {
   intro::program_entry(*static_cast<intro::Intro*>(program));
 }
 
-// Passes everything to the window and writes the frames and the video asked
-// for on the way.
-class WindowWithFrames : public pc::HostLink {
+// The frame writer and the video as outputs of the pipeline.
+class FrameOutput : public PictureSink {
  public:
-  WindowWithFrames(WindowHost& window, FrameWriter& frames, AudioConverter& audio,
-                   VideoOutput* video)
-      : window_(window), frames_(frames), audio_(audio), video_(video) {}
-  bool wants_picture(int64_t frame_number) const override {
-    return window_.wants_picture(frame_number) || frames_.wants(frame_number) || video_;
-  }
-  void present(const pc::Picture& picture) override {
-    frames_.write(picture);
-    if (video_) video_->add_picture(picture);
-    window_.present(picture);
-  }
-  void console_output(std::string_view bytes) override { window_.console_output(bytes); }
-  void audio(const pc::AudioBlock& block) override { audio_.push(block); }
-  bool real_time() const override { return window_.real_time(); }
-  void pace(int64_t now_ns, pc::MachineInput& input) override { window_.pace(now_ns, input); }
+  explicit FrameOutput(FrameWriter& frames) : frames_(frames) {}
+  bool wants_picture(int64_t frame_number) const override { return frames_.wants(frame_number); }
+  void picture(const pc::Picture& picture) override { frames_.write(picture); }
+  bool failed() const override { return frames_.failed(); }
 
  private:
-  WindowHost& window_;
   FrameWriter& frames_;
-  AudioConverter& audio_;
-  VideoOutput* video_;
+};
+
+// The trace from the run's first frame on: the events after the retrace
+// before it (a scene's mode set among them, which its first frame shows).
+class TraceFrom : public pc::TraceSink {
+ public:
+  TraceFrom(pc::TraceSink& trace, int64_t first_frame) : trace_(trace), first_frame_(first_frame) {}
+  void record(int64_t time_ns, int64_t frame, std::string_view event,
+              std::initializer_list<pc::TraceField> fields) override {
+    if (frame >= first_frame_) trace_.record(time_ns, frame, event, fields);
+  }
+
+ private:
+  pc::TraceSink& trace_;
+  int64_t first_frame_;
+};
+
+class VideoPictures : public PictureSink {
+ public:
+  explicit VideoPictures(VideoOutput& video) : video_(video) {}
+  bool wants_picture(int64_t) const override { return true; }
+  void picture(const pc::Picture& picture) override { video_.add_picture(picture); }
+  bool failed() const override { return video_.failed(); }
+
+ private:
+  VideoOutput& video_;
 };
 
 int usage_fault(const std::string& message) {
@@ -105,7 +121,7 @@ bool sound_may_pass_riff_limit(const Options& options, double last_key_seconds) 
   constexpr double margin_seconds = 60;
   const double most_seconds = last_key_seconds + end_grace_seconds + margin_seconds;
   const double limit_seconds = static_cast<double>(riff_data_limit(WavLayout::plain)) /
-                               (AudioConverter::rate_hz * AudioConverter::channels * 2);
+                               (stream_rate_hz * stream_channels * 2);
   return most_seconds > limit_seconds;
 }
 
@@ -113,18 +129,50 @@ bool sound_may_pass_riff_limit(const Options& options, double last_key_seconds) 
 
 void request_stop_from_signal() {
   stop_requested = true;
-  if (HeadlessHost* headless = signal_headless.load()) headless->request_stop_from_signal();
-  if (WindowHost* window = signal_window.load()) window->request_stop_from_signal();
+  if (Pipeline* pipeline = signal_pipeline.load()) pipeline->request_stop_from_signal();
+  if (WindowPresenter* window = signal_window.load()) window->request_stop_from_signal();
 }
 
 int run_intro(const Options& options, const char* /*argv0*/) {
   std::string error;
   if (!check_files(options, error)) return usage_fault(error);
 
-  double last_key_seconds = options.seconds.value_or(0);
+  DriveFolder drive(options.drive.empty() ? default_drive_folder()
+                                          : std::filesystem::path(options.drive));
+  if (!options.module.empty()) {
+    drive.map(pc::dos_file_name(intro::module_file_name), options.module);
+  }
+  pc::MachineConfig config;
+  config.costs = pc::CostModel::for_cpu_speed(options.cpu_speed);
+  config.menu_digit = options.port_digit;
+  config.gus = options.gus;
+  config.gus_port = options.gus_port;
+
+  // The keys the options press, and the run's last.
+  std::vector<pc::ScheduledKey> keys;
+  double last_key_seconds = 0;
   for (const KeyPress& key : options.keys) {
+    keys.push_back({to_ns(key.seconds), key.ascii});
     last_key_seconds = std::max(last_key_seconds, key.seconds);
   }
+  if (options.seconds) {
+    keys.push_back({to_ns(*options.seconds), ' '});
+    last_key_seconds = std::max(last_key_seconds, *options.seconds);
+  }
+
+  // Where the outputs start: power-on, or the frame --from names.
+  int64_t first_frame = 0;
+  if (!options.from.empty()) {
+    const Timeline timeline =
+        names_scene(options.from) ? scan_timeline(config, drive, keys) : Timeline();
+    const std::optional<int64_t> frame = parse_start(options.from, timeline, error);
+    if (!frame) return usage_fault(error);
+    first_frame = *frame;
+    if (options.seconds && frame_start_ns(first_frame) >= to_ns(*options.seconds)) {
+      return usage_fault("--from " + options.from + " starts after --seconds ends the show");
+    }
+  }
+  const int64_t start_ns = frame_start_ns(first_frame);
 
   // A write that fails (a full disk, a pipe's reader gone) ends the show as a
   // stop signal does; the output's commit then says what went wrong.
@@ -134,6 +182,7 @@ int run_intro(const Options& options, const char* /*argv0*/) {
   }
   trace_file.set_on_failure(request_stop_from_signal);
   TraceWriter trace_writer(trace_file);
+  TraceFrom trace_from(trace_writer, first_frame);
   WavWriter wav;
   const WavLayout wav_layout = sound_may_pass_riff_limit(options, last_key_seconds)
                                    ? WavLayout::rf64_ready
@@ -142,88 +191,130 @@ int run_intro(const Options& options, const char* /*argv0*/) {
     return usage_fault(error);
   }
   wav.set_on_failure(request_stop_from_signal);
-  AudioConverter audio;
-  if (wav.is_open()) audio.add_sink(wav);
-
-  DriveFolder drive(options.drive.empty() ? default_drive_folder()
-                                          : std::filesystem::path(options.drive));
-  if (!options.module.empty()) drive.map("QUIBBART.MOD", options.module);
-
   std::unique_ptr<VideoOutput> video;
   if (!options.video_path.empty()) {
-    video = open_video(options.video_path, options.video, error);
+    video = open_video(options.video_path, options.video, error, first_frame);
     if (!video) return usage_fault(error);
-    audio.add_sink(*video);
   }
+  // The card's sound as one stream, for a file's sound or a window's; a
+  // headless run without either makes none.
+  std::unique_ptr<SoundStream> audio;
+  if (wav.is_open() || !options.video_path.empty() || !options.headless) {
+    audio = open_sound_stream();
+  }
+  // The WAV and the device from the run's start; the video numbers the
+  // stream from power-on and starts its own sound with its first frame.
+  const int64_t first_audio_frame = audio_frames_before(start_ns);
+  if (wav.is_open()) audio->add_sink(wav, first_audio_frame);
+  if (video) audio->add_sink(*video);
 
+  // Screenshots and the frames folder apart: a screenshot names its frame.
+  FrameWriter screenshots;
+  for (const Screenshot& shot : options.screenshots) {
+    screenshots.add_screenshot(shot.frame, shot.path);
+  }
   FrameWriter frames;
-  for (const Screenshot& shot : options.screenshots) frames.add_screenshot(shot.frame, shot.path);
   if (!options.frames_dir.empty()) frames.set_frames_dir(options.frames_dir);
 
   std::unique_ptr<HeadlessHost> headless;
-  std::unique_ptr<WindowHost> window;
-  std::unique_ptr<WindowWithFrames> window_link;
-  pc::HostLink* link = nullptr;
+  std::unique_ptr<WindowPresenter> window;
+  Presenter* presenter = nullptr;
   if (options.headless) {
-    headless = std::make_unique<HeadlessHost>(frames, *options.seconds, isatty(STDERR_FILENO));
-    headless->set_video(video.get());
-    if (wav.is_open() || video) headless->set_audio(&audio);
+    headless = std::make_unique<HeadlessHost>(static_cast<double>(start_ns) / 1e9, *options.seconds,
+                                              isatty(STDERR_FILENO));
     // An output written to standard output has it to itself.
     std::vector<std::string> paths = {options.wav_path, options.trace_path, options.report_path};
     for (const Screenshot& shot : options.screenshots) paths.push_back(shot.path);
     for (const std::string& path : paths) {
       if (names_standard_output(path)) headless->set_console_mirror(false);
     }
-    link = headless.get();
-    signal_headless = headless.get();
-    if (stop_requested) headless->request_stop_from_signal();
+    presenter = headless.get();
   } else {
-    window = WindowHost::create(error);
+    window = open_window(error);
     if (!window) return usage_fault("cannot open a window (" + error + "); try --headless");
-    if (window->plays_sound()) audio.add_sink(*window);
-    window->capture().set_video_settings(options.video);
-    audio.add_sink(window->capture());
-    window_link = std::make_unique<WindowWithFrames>(*window, frames, audio, video.get());
-    link = window_link.get();
+    if (window->plays_sound()) audio->add_sink(*window, first_audio_frame);
+    window->set_video_settings(options.video);
+    audio->add_sink(window->recording_sound());
+    presenter = window.get();
     signal_window = window.get();
     if (stop_requested) window->request_stop_from_signal();
   }
 
   // Made last, so that a run refused above leaves no folder behind.
   if (!options.frames_dir.empty() && !create_frames_folder(options.frames_dir, error)) {
-    signal_headless = nullptr;
     signal_window = nullptr;
     return usage_fault(error);
   }
-
-  pc::MachineConfig config;
-  config.costs = pc::CostModel::for_cpu_speed(options.cpu_speed);
-  config.menu_digit = options.port_digit;
-  config.gus = options.gus;
-  config.gus_port = options.gus_port;
-  auto machine = std::make_unique<pc::Machine>(config, *link, drive,
-                                               trace_file.is_open() ? &trace_writer : nullptr);
-  for (const KeyPress& key : options.keys) {
-    machine->keyboard().schedule({to_ns(key.seconds), key.ascii});
-  }
-  if (options.seconds) machine->keyboard().schedule({to_ns(*options.seconds), ' '});
-  if (headless) {
-    headless->set_deadline(machine.get(), to_ns(last_key_seconds + end_grace_seconds),
-                           "the program did not end within " +
-                               std::to_string(static_cast<int>(end_grace_seconds)) +
-                               " s of the last key");
+  FrameOutput screenshot_output(screenshots);
+  FrameOutput frame_output(frames);
+  std::optional<VideoPictures> video_pictures;
+  if (video) video_pictures.emplace(*video);
+  if (window) {
+    // Seeks run fresh machines: only a run that writes no files has them.
+    window->allow_seeks(!wav.is_open() && !video && options.frames_dir.empty() &&
+                        options.trace_path.empty() && options.screenshots.empty());
+    window->set_menu_digit(options.port_digit);
+    window->set_timeline_source([config, &drive](int menu_digit) {
+      pc::MachineConfig scan = config;
+      scan.menu_digit = menu_digit;
+      return scan_timeline(scan, drive);
+    });
   }
 
-  auto program = std::make_unique<intro::Intro>();
-  const pc::RunResult result = machine->run(run_program, program.get());
-  signal_headless = nullptr;
+  // One machine from power-on; after a seek in the window, a fresh one that
+  // runs unseen to the frame asked for, with the menu's digit kept.
+  std::unique_ptr<Pipeline> pipeline;
+  std::unique_ptr<pc::Machine> machine;
+  // The sound of the unseen stretch, converted alongside the machine.
+  std::optional<CatchUpSound> catch_up;
+  pc::RunResult result;
+  for (int64_t run_first_frame = first_frame;;) {
+    machine.reset();
+    catch_up.reset();
+    const int64_t run_start_ns = frame_start_ns(run_first_frame);
+    if (!pipeline) {
+      pipeline = std::make_unique<Pipeline>(*presenter);
+    } else {
+      // After a seek: a stream for the window's device and recordings alone.
+      audio = open_sound_stream();
+      if (window->plays_sound()) audio->add_sink(*window, audio_frames_before(run_start_ns));
+      audio->add_sink(window->recording_sound());
+      window->restart_sound();
+      signal_pipeline = nullptr;
+      pipeline = std::make_unique<Pipeline>(*presenter);
+    }
+    pipeline->set_start(run_first_frame, run_start_ns);
+    pipeline->add_picture_sink(screenshot_output, Pipeline::From::power_on);
+    pipeline->add_picture_sink(frame_output);
+    if (video_pictures) pipeline->add_picture_sink(*video_pictures);
+    if (audio) pipeline->add_audio_sink(catch_up.emplace(*audio, run_start_ns));
+    signal_pipeline = pipeline.get();
+    if (stop_requested) pipeline->request_stop_from_signal();
+
+    machine = std::make_unique<pc::Machine>(config, *pipeline, drive,
+                                            trace_file.is_open() ? &trace_from : nullptr);
+    for (const pc::ScheduledKey& key : keys) machine->keyboard().schedule(key);
+    if (headless) {
+      pipeline->set_deadline(to_ns(last_key_seconds + end_grace_seconds),
+                             "the program did not end within " +
+                                 std::to_string(static_cast<int>(end_grace_seconds)) +
+                                 " s of the last key");
+    }
+    auto program = std::make_unique<intro::Intro>();
+    result = machine->run(run_program, program.get());
+    if (catch_up) catch_up->finish();
+    const std::optional<int64_t> seek = window ? window->take_seek() : std::nullopt;
+    if (!seek) break;
+    run_first_frame = *seek;
+    config.menu_digit = window->menu_digit();
+  }
+  signal_pipeline = nullptr;
   signal_window = nullptr;
   if (headless) headless->finish();
-  audio.finish(machine->clock().now_ns());
+  if (audio) audio->finish(machine->clock().now_ns());
   std::optional<WindowCounters> window_counters;
   if (window) {
     window->finish();
-    window->capture().stop_recording();
     window_counters = window->counters();
     const std::string warning = window_counters_warning(*window_counters);
     if (!warning.empty()) std::fprintf(stderr, "%s\n", warning.c_str());
@@ -241,13 +332,15 @@ int run_intro(const Options& options, const char* /*argv0*/) {
     std::fprintf(stderr, "intro: %s\n", error.c_str());
     status = exit_output_failed;
   }
-  if (frames.failed()) {
-    std::fprintf(stderr, "intro: %s\n", frames.error().c_str());
-    status = exit_output_failed;
+  for (const FrameWriter* writer : {&screenshots, &frames}) {
+    if (writer->failed()) {
+      std::fprintf(stderr, "intro: %s\n", writer->error().c_str());
+      status = exit_output_failed;
+    }
   }
-  if (!frames.missed().empty()) {
+  if (!screenshots.missed().empty()) {
     std::fprintf(stderr, "intro: the run ended before these frames, so no screenshot of them: %s\n",
-                 frames.missed().c_str());
+                 screenshots.missed().c_str());
     status = exit_output_failed;
   }
   if (wav.is_open() && !wav.commit(error)) {

@@ -71,7 +71,8 @@ std::string WindowCapture::screenshot() {
     std::fprintf(stderr, "intro: %s\n", error.c_str());
     return "";
   }
-  std::fprintf(stderr, "intro: screenshot %s\n", path.c_str());
+  std::fprintf(stderr, "intro: screenshot %s (frame %lld)\n", path.c_str(),
+               static_cast<long long>(latest_.frame_number));
   return path;
 }
 

@@ -42,6 +42,12 @@ class WindowCapture : public AudioSink {
   bool recording() const { return recording_ != nullptr; }
   // Completes the recording, if one is under way.
   void stop_recording();
+  // A fresh machine's stream begins (after a seek): a recording under way
+  // is completed, and the sound is counted from its start again.
+  void restart_stream() {
+    stop_recording();
+    audio_position_ = 0;
+  }
 
  private:
   std::string folder_;

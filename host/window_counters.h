@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace host {
 
@@ -18,6 +19,12 @@ struct WindowCounters {
   // buffer included (0 without a device).
   double audio_lead_max_ms = 0;
   bool sound = false;  // whether a device played the sound
+  // Each seek's wait, from the key to the picture of its frame on the
+  // screen; pictures dropped and dry spells of the sound in the second
+  // after such a picture.
+  std::vector<double> seek_ms;
+  int64_t dropped_after_seeks = 0;
+  int64_t underruns_after_seeks = 0;
 };
 
 // The report's "window" entry: null for a run without a window.

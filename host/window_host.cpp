@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 #include "host/display_loss.h"
 #include "host/picture_rgb.h"
 #include "host/quiet_libraries.h"
+#include "host/timeline.h"
+#include "host/window_host_parts.h"
+#include "host/window_overlay.h"
 #include "pc/vga/vga.h"
 
 namespace host {
@@ -22,121 +24,36 @@ constexpr Size screen_unit{320, 240};
 constexpr Size preferred_window{1280, 960};
 // Room left for a window manager's title bar when the desktop is small.
 constexpr int title_bar_allowance = 48;
-
-// Further behind the wall clock than this and the host gives up catching
-// up (the machine would otherwise run flat out until it had) and starts
-// counting from now.
-constexpr auto max_lag = std::chrono::milliseconds(100);
-// Sound: the most the device may hold behind the picture, the frames it is
-// asked to play at a time, and the least lead left queued against underruns.
-constexpr int64_t audio_latency_budget_ms = 40;
-constexpr int audio_device_frames = 256;
-constexpr int64_t audio_min_lead_ms = 5;
-// One retrace's sound arrives at once (70.086 a second) and comes on top of
-// the lead; a little more for the resampler's delay.
-constexpr int64_t audio_retrace_ms = 15;
-constexpr int64_t audio_margin_ms = 2;
-constexpr size_t audio_bytes_per_frame = AudioConverter::channels * sizeof(int16_t);
-
-// A device that plays nothing for this long is given up on for a while.
-constexpr auto audio_stall_limit = std::chrono::milliseconds(100);
-constexpr auto audio_retry_after = std::chrono::seconds(1);
-
-size_t frames_in_ms(int64_t ms) {
-  return static_cast<size_t>(ms * AudioConverter::rate_hz / 1000);
-}
-
-std::chrono::nanoseconds frames_duration(int64_t frames) {
-  return std::chrono::nanoseconds(frames * 1'000'000'000 / AudioConverter::rate_hz);
-}
+// The largest window the renderer draws into (an 8K display's width each
+// way; 256 MB of pixels). A window made larger from outside is sized back,
+// and nothing is drawn until it is: SDL's software renderer makes a
+// framebuffer of the window's size, which at 32767x32767 aborts in libxcb.
+constexpr Size max_window{8192, 8192};
 
 // A picture shown later than this after it was due counts as dropped.
-const std::chrono::nanoseconds retrace_period(pc::Vga::retrace_start_ns(1) -
-                                              pc::Vga::retrace_start_ns(0));
+const std::chrono::nanoseconds retrace_period(frame_start_ns(1));
 
-// Longest sleep between two looks at the event queue.
-constexpr auto sleep_slice = std::chrono::milliseconds(4);
+// How much larger than its font the overlay is drawn, for each whole 320
+// pixels of the screen's width.
+constexpr int overlay_scale_per_unit = 1;
 
-// What a PC's keyboard buffer receives for keys other than text.
-namespace ascii {
-constexpr uint8_t none = 0x00;  // extended keys: the scan code tells them apart
-constexpr uint8_t backspace = 0x08;
-constexpr uint8_t tab = 0x09;
-constexpr uint8_t carriage_return = 0x0D;
-constexpr uint8_t escape = 0x1B;
-constexpr uint8_t delete_char = 0x7F;
-}  // namespace ascii
+// Notes the first menu digit typed on its way to the machine.
+class DigitNote : public pc::MachineInput {
+ public:
+  DigitNote(pc::MachineInput& machine, int& digit) : machine_(machine), digit_(digit) {}
+  void press_key(uint8_t ascii, uint8_t scan_code) override {
+    if (digit_ < 0 && ascii >= '0' && ascii <= '8') digit_ = ascii - '0';
+    machine_.press_key(ascii, scan_code);
+  }
+  void request_stop() override { machine_.request_stop(); }
+  void give_up(const std::string& message, int exit_status) override {
+    machine_.give_up(message, exit_status);
+  }
 
-// Scan codes the BIOS puts beside the ASCII (keyboard set 1 make codes; 0
-// for a key a PC keyboard does not have).
-uint8_t pc_scan_code(SDL_Scancode key) {
-  // Letters in SDL's order (A to Z).
-  static constexpr uint8_t letters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
-                                          0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
-                                          0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-  if (key >= SDL_SCANCODE_A && key <= SDL_SCANCODE_Z) return letters[key - SDL_SCANCODE_A];
-  // 1 to 9, then 0: 02h to 0Bh.
-  if (key >= SDL_SCANCODE_1 && key <= SDL_SCANCODE_0) {
-    return static_cast<uint8_t>(0x02 + (key - SDL_SCANCODE_1));
-  }
-  // F1 to F10: 3Bh to 44h.
-  if (key >= SDL_SCANCODE_F1 && key <= SDL_SCANCODE_F10) {
-    return static_cast<uint8_t>(0x3B + (key - SDL_SCANCODE_F1));
-  }
-  struct KeyCode {
-    SDL_Scancode key;
-    uint8_t scan_code;
-  };
-  static constexpr KeyCode others[] = {
-      {SDL_SCANCODE_ESCAPE, 0x01},       {SDL_SCANCODE_MINUS, 0x0C},
-      {SDL_SCANCODE_EQUALS, 0x0D},       {SDL_SCANCODE_BACKSPACE, 0x0E},
-      {SDL_SCANCODE_TAB, 0x0F},          {SDL_SCANCODE_LEFTBRACKET, 0x1A},
-      {SDL_SCANCODE_RIGHTBRACKET, 0x1B}, {SDL_SCANCODE_RETURN, 0x1C},
-      {SDL_SCANCODE_KP_ENTER, 0x1C},  // as the BIOS's compatible read reports it
-      {SDL_SCANCODE_SEMICOLON, 0x27},    {SDL_SCANCODE_APOSTROPHE, 0x28},
-      {SDL_SCANCODE_GRAVE, 0x29},        {SDL_SCANCODE_BACKSLASH, 0x2B},
-      {SDL_SCANCODE_COMMA, 0x33},        {SDL_SCANCODE_PERIOD, 0x34},
-      {SDL_SCANCODE_SLASH, 0x35},        {SDL_SCANCODE_KP_DIVIDE, 0x35},
-      {SDL_SCANCODE_KP_MULTIPLY, 0x37},  {SDL_SCANCODE_SPACE, 0x39},
-      {SDL_SCANCODE_HOME, 0x47},         {SDL_SCANCODE_KP_7, 0x47},
-      {SDL_SCANCODE_UP, 0x48},           {SDL_SCANCODE_KP_8, 0x48},
-      {SDL_SCANCODE_PAGEUP, 0x49},       {SDL_SCANCODE_KP_9, 0x49},
-      {SDL_SCANCODE_KP_MINUS, 0x4A},     {SDL_SCANCODE_LEFT, 0x4B},
-      {SDL_SCANCODE_KP_4, 0x4B},         {SDL_SCANCODE_KP_5, 0x4C},
-      {SDL_SCANCODE_RIGHT, 0x4D},        {SDL_SCANCODE_KP_6, 0x4D},
-      {SDL_SCANCODE_KP_PLUS, 0x4E},      {SDL_SCANCODE_END, 0x4F},
-      {SDL_SCANCODE_KP_1, 0x4F},         {SDL_SCANCODE_DOWN, 0x50},
-      {SDL_SCANCODE_KP_2, 0x50},         {SDL_SCANCODE_PAGEDOWN, 0x51},
-      {SDL_SCANCODE_KP_3, 0x51},         {SDL_SCANCODE_INSERT, 0x52},
-      {SDL_SCANCODE_KP_0, 0x52},         {SDL_SCANCODE_DELETE, 0x53},
-      {SDL_SCANCODE_KP_PERIOD, 0x53},    {SDL_SCANCODE_NONUSBACKSLASH, 0x56},
-  };
-  for (const KeyCode& entry : others) {
-    if (entry.key == key) return entry.scan_code;
-  }
-  return 0;
-}
-
-// Keys a PC sends with a fixed control character rather than text.
-bool control_key_ascii(SDL_Keycode key, uint8_t& out) {
-  switch (key) {
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-      out = ascii::carriage_return;
-      return true;
-    case SDLK_ESCAPE:
-      out = ascii::escape;
-      return true;
-    case SDLK_BACKSPACE:
-      out = ascii::backspace;
-      return true;
-    case SDLK_TAB:
-      out = ascii::tab;
-      return true;
-    default:
-      return false;
-  }
-}
+ private:
+  pc::MachineInput& machine_;
+  int& digit_;
+};
 
 bool is_invisible_driver(const char* name) {
   return std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "dummy") == 0;
@@ -172,7 +89,7 @@ Size default_window_size(Size usable) {
   return {fit.width, fit.height};
 }
 
-std::unique_ptr<WindowHost> WindowHost::create(std::string& error) {
+std::unique_ptr<WindowHost> WindowHost::create(std::string& error, WallClock& clock) {
   // Ctrl-C is the caller's to handle; SDL would turn it into a quit event.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
@@ -209,61 +126,17 @@ std::unique_ptr<WindowHost> WindowHost::create(std::string& error) {
     return nullptr;
   }
   SDL_SetWindowMinimumSize(window, screen_unit.width, screen_unit.height);
+  SDL_SetWindowMaximumSize(window, max_window.width, max_window.height);
   SDL_StartTextInput();
-  auto host = std::unique_ptr<WindowHost>(new WindowHost(window, renderer));
-  watch_display_loss(window, host->display_lost_);
+  auto host = std::unique_ptr<WindowHost>(new WindowHost(window, renderer, clock));
+  watch_display_loss(window, host->display_watch_);
   host->open_audio();
   return host;
 }
 
-void WindowHost::open_audio() {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    std::fprintf(stderr, "intro: no sound (%s); the show runs silent\n", SDL_GetError());
-    return;
-  }
-  quiet_alsa_messages(SDL_GetCurrentAudioDriver());
-  SDL_AudioSpec wanted{};
-  wanted.freq = AudioConverter::rate_hz;
-  wanted.format = AUDIO_S16SYS;
-  wanted.channels = AudioConverter::channels;
-  wanted.samples = audio_device_frames;
-  wanted.callback = play_audio;
-  wanted.userdata = this;
-  SDL_AudioSpec got{};
-  // SDL converts to whatever the device really takes.
-  audio_device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, 0);
-  if (audio_device_ == 0) {
-    std::fprintf(stderr, "intro: no sound (%s); the show runs silent\n", SDL_GetError());
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return;
-  }
-  // The device's own buffer counts against the budget (at the device's rate).
-  const int64_t device_ms = got.freq > 0 ? int64_t{got.samples} * 1000 / got.freq : 0;
-  const int64_t lead_ms = audio_latency_budget_ms - audio_retrace_ms - audio_margin_ms - device_ms;
-  audio_lead_frames_ = frames_in_ms(std::max(lead_ms, audio_min_lead_ms));
-  audio_fifo_.set_start_frames(audio_lead_frames_);
-  audio_device_buffer_ms_ = got.freq > 0 ? got.samples * 1000.0 / got.freq : 0;
-  counters_.sound = true;
-  SDL_PauseAudioDevice(audio_device_, 0);
-}
-
-// On SDL's audio thread.
-void WindowHost::play_audio(void* host, uint8_t* stream, int bytes) {
-  static_cast<WindowHost*>(host)->audio_fifo_.pull(
-      reinterpret_cast<int16_t*>(stream), static_cast<size_t>(bytes) / audio_bytes_per_frame);
-}
-
-void WindowHost::lose_audio(const char* why) {
-  if (!audio_device_) return;
-  std::fprintf(stderr, "intro: %s; the show goes on silent\n", why);
-  SDL_CloseAudioDevice(audio_device_);
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  audio_device_ = 0;
-  audio_fifo_.clear();
-}
-
 void WindowHost::finish() {
   audio_fifo_.end();
+  capture_.stop_recording();
 }
 
 WindowCounters WindowHost::counters() const {
@@ -277,8 +150,8 @@ WindowCounters WindowHost::counters() const {
   return counters;
 }
 
-WindowHost::WindowHost(SDL_Window* window, SDL_Renderer* renderer)
-    : window_(window), renderer_(renderer) {
+WindowHost::WindowHost(SDL_Window* window, SDL_Renderer* renderer, WallClock& clock)
+    : window_(window), renderer_(renderer), clock_(clock), clock_origin_(clock.now()) {
   draw();  // black until the first picture
 }
 
@@ -290,11 +163,14 @@ WindowHost::~WindowHost() {
   // Closing a connection that is gone ends the process from inside Xlib
   // (SDL keeps connections of its own that no watch reaches); the window
   // goes with the process instead.
-  if (display_lost_.load(std::memory_order_relaxed)) return;
+  if (display_watch_.display_lost.load(std::memory_order_relaxed)) return;
+  // A window destroyed from outside is taken down all the same: what fails
+  // on it is ignored (host/display_loss.h).
   if (texture_) SDL_DestroyTexture(texture_);
+  if (overlay_texture_) SDL_DestroyTexture(overlay_texture_);
   SDL_DestroyRenderer(renderer_);
-  SDL_DestroyWindow(window_);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  destroy_watched_window(window_, display_watch_);
+  if (quit_video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 // --- the picture ------------------------------------------------------------
@@ -305,6 +181,11 @@ void WindowHost::present(const pc::Picture& picture) {
   if (picture_pending_) ++counters_.frames_dropped;
   picture_to_rgb(picture, rgb_);
   picture_size_ = {picture.width, picture.height};
+  shown_frame_ = picture.frame_number;
+  if (overlay_after_seek_) {
+    overlay_after_seek_ = false;
+    show_overlay(overlay_text(timeline(), shown_frame_, paused_));
+  }
   upload();
   picture_pending_ = true;
 }
@@ -312,17 +193,34 @@ void WindowHost::present(const pc::Picture& picture) {
 void WindowHost::show_pending(std::chrono::nanoseconds late) {
   if (!picture_pending_) return;
   picture_pending_ = false;
-  if (display_lost_seen_) {
+  if (screen_gone()) {
     ++counters_.frames_dropped;
     return;
   }
   draw();
   ++counters_.frames_presented;
-  if (late > retrace_period) ++counters_.frames_dropped;
+  const WallClock::time_point now = clock_.now();
+  if (seek_since_ && overlay_after_seek_ == false) {
+    // The sought frame is on the screen.
+    counters_.seek_ms.push_back(
+        std::chrono::duration<double, std::milli>(now - *seek_since_).count());
+    seek_since_.reset();
+    seek_shown_at_ = now;
+    underruns_at_seek_ = audio_fifo_.underruns();
+  }
+  const bool after_seek = seek_shown_at_ && now - *seek_shown_at_ < std::chrono::seconds(1);
+  if (seek_shown_at_ && !after_seek) {
+    counters_.underruns_after_seeks += audio_fifo_.underruns() - underruns_at_seek_;
+    seek_shown_at_.reset();
+  }
+  if (late > retrace_period) {
+    ++counters_.frames_dropped;
+    if (after_seek) ++counters_.dropped_after_seeks;
+  }
 }
 
 void WindowHost::upload() {
-  if (display_lost_seen_ || picture_size_.width <= 0 || picture_size_.height <= 0) return;
+  if (screen_gone() || picture_size_.width <= 0 || picture_size_.height <= 0) return;
   if (texture_ && texture_size_ != picture_size_) {
     SDL_DestroyTexture(texture_);
     texture_ = nullptr;
@@ -340,20 +238,44 @@ void WindowHost::upload() {
 void WindowHost::render() {
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
-  if (texture_) {
-    const Rect area = screen_rect(window_size());
-    const SDL_Rect target{area.x, area.y, area.width, area.height};
-    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
-  }
+  if (!texture_) return;
+  const Rect area = screen_rect(window_size());
+  const SDL_Rect target{area.x, area.y, area.width, area.height};
+  SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+  if (!overlay_texture_) return;
+  const uint8_t alpha = overlay_alpha(
+      std::chrono::duration<double, std::milli>(clock_.now() - overlay_since_).count());
+  if (alpha == 0) return;
+  const int scale = std::max(1, overlay_scale_per_unit * area.width / screen_unit.width);
+  const SDL_Rect band{area.x + 4 * scale, area.y + 4 * scale, overlay_size_.width * scale,
+                      overlay_size_.height * scale};
+  SDL_SetTextureAlphaMod(overlay_texture_, alpha);
+  SDL_RenderCopy(renderer_, overlay_texture_, nullptr, &band);
+}
+
+bool WindowHost::oversized() const {
+  // The window's own size: asking the renderer would make its framebuffer.
+  int width = 0, height = 0;
+  SDL_GetWindowSize(window_, &width, &height);
+  return width > max_window.width || height > max_window.height;
+}
+
+void WindowHost::bound_size() {
+  if (!oversized()) return;
+  int width = 0, height = 0;
+  SDL_GetWindowSize(window_, &width, &height);
+  SDL_SetWindowSize(window_, std::min(width, max_window.width),
+                    std::min(height, max_window.height));
 }
 
 void WindowHost::draw() {
-  if (display_lost_seen_) return;
+  if (screen_gone() || oversized()) return;
   render();
   SDL_RenderPresent(renderer_);
 }
 
 std::vector<uint8_t> WindowHost::read_back_rgb() {
+  if (screen_gone() || oversized()) return {};
   // After a present the back buffer's contents are undefined on some
   // renderers: draw again and read before presenting.
   render();
@@ -369,6 +291,10 @@ std::vector<uint8_t> WindowHost::read_back_rgb() {
 
 Size WindowHost::window_size() const {
   Size size;
+  if (oversized()) {
+    SDL_GetWindowSize(window_, &size.width, &size.height);
+    return size;
+  }
   if (SDL_GetRendererOutputSize(renderer_, &size.width, &size.height) != 0) {
     SDL_GetWindowSize(window_, &size.width, &size.height);
   }
@@ -380,36 +306,22 @@ bool WindowHost::fullscreen() const {
 }
 
 void WindowHost::toggle_fullscreen() {
-  const bool to_fullscreen = !fullscreen();
-  SDL_SetWindowFullscreen(window_, to_fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-  // A pointer over a full-screen demo is in the way.
-  SDL_ShowCursor(to_fullscreen ? SDL_DISABLE : SDL_ENABLE);
+  SDL_SetWindowFullscreen(window_, fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   draw();
 }
 
 // --- time and input -----------------------------------------------------------
 
-void WindowHost::audio_frames(const int16_t* samples, size_t frames) {
-  if (!audio_device_ || frames == 0) return;
-  // While the device is given up on, what it has not played is dropped
-  // rather than piling up behind the picture.
-  if (audio_stalled() && audio_queued_frames() > frames_in_ms(audio_latency_budget_ms)) {
-    audio_fifo_.clear();
+void WindowHost::pace(int64_t now_ns, pc::MachineInput& machine) {
+  DigitNote input(machine, menu_digit_);
+  start_timeline_scan();
+  if (paused_) {
+    // Stepping: the frame is shown as it comes, on time.
+    show_pending(std::chrono::nanoseconds(0));
+    wait_while_paused(input);
+    if (paused_ || seek_target_ || stop_requested_) return;
   }
-  audio_fifo_.push(samples, frames);
-  audio_fed_ = true;
-  audio_queued_max_ = std::max(audio_queued_max_, audio_fifo_.queued_frames());
-}
-
-size_t WindowHost::audio_queued_frames() const {
-  return audio_device_ ? audio_fifo_.queued_frames() : 0;
-}
-
-bool WindowHost::audio_stalled() const {
-  return std::chrono::steady_clock::now() < audio_retry_at_;
-}
-
-void WindowHost::pace(int64_t now_ns, pc::MachineInput& input) {
+  // Sound that was held comes on where it stopped.
   const bool by_audio = plays_sound() && audio_fed_ && !audio_stalled();
   // The picture goes up as soon as the retrace's sound is queued: the
   // machine is then a retrace ahead of the device, and drawing takes
@@ -419,84 +331,36 @@ void WindowHost::pace(int64_t now_ns, pc::MachineInput& input) {
   pace_by_wall_clock(now_ns, input);
 }
 
-std::chrono::nanoseconds WindowHost::audio_lateness() {
-  // Below the lead the machine has come too late for the device, and later
-  // still by any silence the device played meanwhile.
-  const size_t queued = audio_queued_frames();
-  const int64_t starved = audio_fifo_.starved_frames();
-  const int64_t behind =
-      static_cast<int64_t>(audio_lead_frames_ - std::min(queued, audio_lead_frames_)) + starved -
-      audio_starved_seen_;
-  audio_starved_seen_ = starved;
-  return frames_duration(behind);
-}
-
 std::chrono::nanoseconds WindowHost::wall_clock_lateness(int64_t now_ns) const {
-  if (!anchored_) return std::chrono::nanoseconds(0);
-  const std::chrono::nanoseconds late =
-      std::chrono::steady_clock::now() -
-      (anchor_wall_ + std::chrono::nanoseconds(now_ns - anchor_virtual_ns_));
-  return std::max(late, std::chrono::nanoseconds(0));
-}
-
-bool WindowHost::pace_by_audio(pc::MachineInput& input) {
-  using clock = std::chrono::steady_clock;
-  // The machine goes on once the device is down to the lead: it then makes
-  // the next retrace's sound long before the lead has played.
-  size_t least = audio_queued_frames();
-  clock::time_point progress = clock::now();
-  for (;;) {
-    pump_events(input);
-    if (!plays_sound()) return false;  // the device went away meanwhile
-    const size_t queued = audio_queued_frames();
-    const clock::time_point now = clock::now();
-    if (queued <= audio_lead_frames_) break;
-    if (queued < least) {
-      least = queued;
-      progress = now;
-    } else if (now - progress > audio_stall_limit) {
-      // The device has stopped playing: the wall clock paces for a while.
-      audio_fifo_.clear();
-      audio_retry_at_ = now + audio_retry_after;
-      return false;
-    }
-    const auto wait = std::chrono::microseconds(
-        static_cast<int64_t>((queued - audio_lead_frames_) * 1'000'000 / AudioConverter::rate_hz));
-    std::this_thread::sleep_for(std::min<std::chrono::microseconds>(wait, sleep_slice));
-  }
-  // Should the sound ever stop, the wall clock takes over from here.
-  anchored_ = false;
-  return true;
+  const double late_ms = pacer_.late_ms(now_ns, clock_.ms_since(clock_origin_), pacer_epoch_);
+  return std::chrono::nanoseconds(static_cast<int64_t>(late_ms * 1e6));
 }
 
 void WindowHost::pace_by_wall_clock(int64_t now_ns, pc::MachineInput& input) {
-  using clock = std::chrono::steady_clock;
-  const clock::time_point now = clock::now();
-  if (!anchored_ ||
-      now - (anchor_wall_ + std::chrono::nanoseconds(now_ns - anchor_virtual_ns_)) > max_lag) {
-    anchored_ = true;
-    anchor_wall_ = now;
-    anchor_virtual_ns_ = now_ns;
-  }
-  const clock::time_point due =
-      anchor_wall_ + std::chrono::nanoseconds(now_ns - anchor_virtual_ns_);
+  // Far behind (the pacer's limit), the machine starts counting from now
+  // rather than running flat out to catch up.
+  const double wait_ms = pacer_.wait_ms(now_ns, clock_.ms_since(clock_origin_), pacer_epoch_);
+  const WallClock::time_point due =
+      clock_.now() + std::chrono::nanoseconds(static_cast<int64_t>(std::max(wait_ms, 0.0) * 1e6));
   // Sleep in short slices so that keys, closing and Ctrl-C are seen at once.
   for (;;) {
     pump_events(input);
-    const clock::time_point at = clock::now();
-    if (at >= due) break;
-    std::this_thread::sleep_for(std::min<clock::duration>(due - at, sleep_slice));
+    const WallClock::time_point at = clock_.now();
+    if (at >= due || seek_target_ || paused_) break;
+    clock_.sleep_for(std::min<WallClock::duration>(due - at, window::sleep_slice));
   }
 }
 
 void WindowHost::pump_events(pc::MachineInput& input) {
   if (signal_stop_.exchange(false, std::memory_order_relaxed)) stop(input);
-  if (display_lost_.load(std::memory_order_relaxed)) lose_display(input);
+  if (display_watch_.display_lost.load(std::memory_order_relaxed)) lose_display(input);
   if (display_lost_seen_) return;  // nothing comes from a display that is gone
+  if (display_watch_.window_gone.load(std::memory_order_relaxed)) lose_window(input);
   SDL_Event event;
   while (SDL_PollEvent(&event)) handle_event(event, input);
   // Whatever text a key down brings is queued with it.
-  flush_pending_key(input);
+  keys_.flush(input);
+  update_pointer();
 }
 
 void WindowHost::stop(pc::MachineInput& input) {
@@ -511,6 +375,13 @@ void WindowHost::lose_display(pc::MachineInput& input) {
   stop(input);
 }
 
+void WindowHost::lose_window(pc::MachineInput& input) {
+  if (window_gone_seen_) return;
+  // As if the user had closed it: the show ends, without a word.
+  window_gone_seen_ = true;
+  stop(input);
+}
+
 void WindowHost::handle_event(const SDL_Event& event, pc::MachineInput& input) {
   switch (event.type) {
     case SDL_QUIT:
@@ -520,11 +391,15 @@ void WindowHost::handle_event(const SDL_Event& event, pc::MachineInput& input) {
       handle_key_down(event, input);
       break;
     case SDL_TEXTINPUT:
-      handle_text(event.text.text, input);
+      keys_.text(event.text.text, input);
+      break;
+    case SDL_MOUSEMOTION:
+      pointer_moved_ = clock_.now();
       break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
           event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+        bound_size();
         draw();
       }
       break;
@@ -548,60 +423,27 @@ void WindowHost::handle_event(const SDL_Event& event, pc::MachineInput& input) {
 
 void WindowHost::handle_key_down(const SDL_Event& event, pc::MachineInput& input) {
   const SDL_Keysym& key = event.key.keysym;
-  const bool alt = (key.mod & KMOD_ALT) != 0;
-  const bool enter = key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER;
-  // The window's own keys never reach the machine.
-  if (key.sym == SDLK_F11 || (alt && enter)) {
-    if (!event.key.repeat) toggle_fullscreen();
-    return;
+  // The window's own keys never reach the machine; held down, they act once.
+  switch (host_key(key.sym, key.mod)) {
+    case HostKey::none:
+      // A key for the machine ends the show, paused or not.
+      if (paused_) timeline_key(HostKey::pause, input);
+      keys_.key_down(key.scancode, key.sym, key.mod, input);
+      return;
+    case HostKey::fullscreen:
+      if (!event.key.repeat) toggle_fullscreen();
+      return;
+    case HostKey::screenshot:
+      if (!event.key.repeat) capture_.screenshot();
+      return;
+    case HostKey::record:
+      if (!event.key.repeat) capture_.toggle_recording();
+      return;
+    default:
+      // Held, F4 goes on stepping; the other keys act once.
+      if (!event.key.repeat || key.sym == SDLK_F4) timeline_key(host_key(key.sym, key.mod), input);
+      return;
   }
-  if (key.sym == SDLK_F12) {
-    if (!event.key.repeat) capture_.screenshot();
-    return;
-  }
-  if (key.sym == SDLK_F10) {
-    if (!event.key.repeat) capture_.toggle_recording();
-    return;
-  }
-  flush_pending_key(input);
-  const uint8_t scan = pc_scan_code(key.scancode);
-  uint8_t ascii_code = 0;
-  if (control_key_ascii(key.sym, ascii_code)) {
-    input.press_key(ascii_code, scan);
-  } else if ((key.mod & KMOD_CTRL) && key.sym >= SDLK_a && key.sym <= SDLK_z) {
-    // Ctrl with a letter gives its control character (Ctrl-A 01h, ...).
-    input.press_key(static_cast<uint8_t>(key.sym - SDLK_a + 1), scan);
-  } else if (scan != 0) {
-    // Printable keys bring a text event with the character the layout
-    // gives; the others (arrows, F-keys) go in as extended keys.
-    key_pending_ = true;
-    pending_scan_code_ = scan;
-  }
-  // Shift, Ctrl, Alt and keys a PC does not have put nothing in the buffer.
-}
-
-void WindowHost::handle_text(const char* text, pc::MachineInput& input) {
-  uint8_t scan = key_pending_ ? pending_scan_code_ : 0;
-  key_pending_ = false;
-  while (*text) {
-    auto code = static_cast<unsigned char>(*text++);
-    if (code >= 0x80) {
-      // A character beyond ASCII (UTF-8: a lead byte and its continuation
-      // bytes). The PC's code page differs, but the key still counts.
-      while ((static_cast<unsigned char>(*text) & 0xC0) == 0x80) ++text;
-      code = ascii::none;
-    } else if (code < 0x20 || code == ascii::delete_char) {
-      code = ascii::none;
-    }
-    input.press_key(code, scan);
-    scan = 0;  // further characters of one event came from no key of their own
-  }
-}
-
-void WindowHost::flush_pending_key(pc::MachineInput& input) {
-  if (!key_pending_) return;
-  key_pending_ = false;
-  input.press_key(ascii::none, pending_scan_code_);
 }
 
 }  // namespace host

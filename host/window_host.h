@@ -7,7 +7,10 @@
 // graphics modes get columns of equal width), or the largest 4:3 area when
 // not even 320x240 fits; the rest of the window is black. Scaling is
 // nearest-neighbour, so pixels stay sharp. F12 and F10 capture the screen
-// (see window_capture.h); like F11, they never reach the machine.
+// (see window_capture.h); like F11, they never reach the machine, and nor do
+// the timeline keys (host/key_translation.h): pause and step, the seeks and
+// the scene jumps, each followed by an overlay that says where the show is
+// (window_timeline.cpp). The pointer hides while the show plays.
 //
 // Sound: the converted stream (host/audio_converter.h) is queued to an SDL
 // audio device opened next to the window. Once sound flows, `pace` keeps
@@ -17,6 +20,10 @@
 // the show runs) and the sound is at most 40 ms behind the picture. Without
 // a device the show runs silent, paced by the wall clock, as it is for a
 // while when the device stops playing, and for good when it goes away.
+//
+// Without sound the wall clock paces through host/pacer.h (the page's
+// pacer), on a WallClock the tests replace (window_audio.cpp holds the
+// device and its pacing).
 //
 // A retrace's picture is shown once its sound is queued, before the pacing
 // waits: it is due when the pacing lets the machine go on. The host counts
@@ -28,16 +35,24 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <future>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/audio_converter.h"
 #include "host/audio_fifo.h"
+#include "host/display_loss.h"
 #include "host/geometry.h"
+#include "host/key_translation.h"
+#include "host/pacer.h"
+#include "host/wall_clock.h"
 #include "host/window_capture.h"
 #include "host/window_counters.h"
-#include "pc/host_link.h"
+#include "host/window_presenter.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -53,33 +68,58 @@ Rect screen_rect(Size output);
 // `usable` (the desktop less its panels) with room for a title bar.
 Size default_window_size(Size usable);
 
-class WindowHost : public pc::HostLink, public AudioSink {
+class WindowHost : public WindowPresenter {
  public:
-  // Opens the window; null with the reason when there is no display.
-  static std::unique_ptr<WindowHost> create(std::string& error);
+  // Opens the window; null with the reason when there is no display. The
+  // pacing reads and sleeps on `clock` (tests give one of their own).
+  static std::unique_ptr<WindowHost> create(std::string& error,
+                                            WallClock& clock = WallClock::steady());
   ~WindowHost() override;
   WindowHost(const WindowHost&) = delete;
   WindowHost& operator=(const WindowHost&) = delete;
 
+  bool wants_picture(int64_t) const override { return true; }
   void present(const pc::Picture& picture) override;
   bool real_time() const override { return true; }
   // Queues sound for the device.
   void audio_frames(const int16_t* samples, size_t frames) override;
-  // Whether an audio device is open.
-  bool plays_sound() const { return audio_device_ != 0; }
+  bool plays_sound() const override { return audio_device_ != 0; }
+  void set_video_settings(const VideoSettings& settings) override {
+    capture_.set_video_settings(settings);
+  }
+  AudioSink& recording_sound() override { return capture_; }
   // Frames queued and not yet played.
   size_t audio_queued_frames() const;
   uint32_t audio_device() const { return audio_device_; }
   // The sound is over: what is queued plays out, and the silence after it
-  // is no underrun.
-  void finish();
-  WindowCounters counters() const;
+  // is no underrun; a recording under way is completed.
+  void finish() override;
+  WindowCounters counters() const override;
   // Shows the retrace's picture, then sleeps until the device (or the wall
   // clock) reaches virtual time `now_ns`, passing on keys and window closing.
   void pace(int64_t now_ns, pc::MachineInput& input) override;
 
+  void set_timeline_source(std::function<Timeline(int menu_digit)> scan) override {
+    timeline_source_ = std::move(scan);
+  }
+  void allow_seeks(bool allowed) override { seeks_allowed_ = allowed; }
+  std::optional<int64_t> take_seek() override { return std::exchange(seek_target_, std::nullopt); }
+  void set_menu_digit(int digit) override { menu_digit_ = digit; }
+  int menu_digit() const override { return menu_digit_; }
+  void restart_sound() override;
+  bool paused() const { return paused_; }
+  // The overlay's text, while it shows.
+  const std::string& overlay() const { return overlay_text_; }
+  bool pointer_shown() const { return pointer_shown_; }
+
+  // The process ends with this window: SDL's video is left to the process's
+  // end. Its quit unloads the GL driver (Mesa's software one under Xvfb),
+  // whose allocations for the life of the process would then be leaks of an
+  // unknown library to the leak checker.
+  void keep_video_until_exit() { quit_video_ = false; }
+
   // Async-signal-safe: the next `pace` asks the machine to stop.
-  void request_stop_from_signal() { signal_stop_.store(true, std::memory_order_relaxed); }
+  void request_stop_from_signal() override { signal_stop_.store(true, std::memory_order_relaxed); }
   // The user closed the window or interrupted the run.
   bool stop_requested() const { return stop_requested_; }
 
@@ -95,13 +135,16 @@ class WindowHost : public pc::HostLink, public AudioSink {
   std::vector<uint8_t> read_back_rgb();
 
  private:
-  WindowHost(SDL_Window* window, SDL_Renderer* renderer);
+  WindowHost(SDL_Window* window, SDL_Renderer* renderer, WallClock& clock);
 
   void open_audio();
   static void play_audio(void* host, uint8_t* stream, int bytes);
   // The device failed or went away: the show goes on silent.
   void lose_audio(const char* why);
   void lose_display(pc::MachineInput& input);
+  void lose_window(pc::MachineInput& input);
+  // Nothing can be drawn: the display or the window is gone.
+  bool screen_gone() const { return display_lost_seen_ || window_gone_seen_; }
   // How late the machine has come to this retrace: past the wall time that
   // `now_ns` stands for, or with the device's queue below the lead.
   std::chrono::nanoseconds wall_clock_lateness(int64_t now_ns) const;
@@ -117,10 +160,18 @@ class WindowHost : public pc::HostLink, public AudioSink {
   void pump_events(pc::MachineInput& input);
   void handle_event(const SDL_Event& event, pc::MachineInput& input);
   void handle_key_down(const SDL_Event& event, pc::MachineInput& input);
-  void handle_text(const char* text, pc::MachineInput& input);
-  void flush_pending_key(pc::MachineInput& input);
+  // Pause, step and the seeks.
+  void timeline_key(HostKey key, pc::MachineInput& input);
+  const Timeline* timeline();
+  void start_timeline_scan();
+  void wait_while_paused(pc::MachineInput& input);
+  void show_overlay(const std::string& text);
+  void update_pointer();
   void stop(pc::MachineInput& input);
   void upload();
+  // Larger than the renderer may work at; sized back when so.
+  bool oversized() const;
+  void bound_size();
   void render();  // the frame, not yet shown
   void draw();
 
@@ -132,18 +183,44 @@ class WindowHost : public pc::HostLink, public AudioSink {
   std::vector<uint8_t> rgb_;
   Size picture_size_;
   bool picture_pending_ = false;  // uploaded, shown at the next pacing point
-  std::atomic<bool> display_lost_{false};
+  DisplayWatch display_watch_;
   bool display_lost_seen_ = false;
+  bool window_gone_seen_ = false;
+  bool quit_video_ = true;
 
-  // A key down that may still bring its text (printable keys do, in the
-  // same batch of events); without it the key goes in with ASCII 0.
-  bool key_pending_ = false;
-  uint8_t pending_scan_code_ = 0;
+  KeyTranslator keys_;
 
-  // Wall time that virtual time `anchor_virtual_ns_` corresponds to.
-  bool anchored_ = false;
-  std::chrono::steady_clock::time_point anchor_wall_;
-  int64_t anchor_virtual_ns_ = 0;
+  // The timeline keys.
+  std::function<Timeline(int)> timeline_source_;
+  // The scenes, found on a thread of their own once the menu's digit is
+  // known, so that the first seek need not wait for them.
+  std::future<Timeline> timeline_scan_;
+  std::optional<Timeline> timeline_;
+  bool seeks_allowed_ = true;
+  std::optional<int64_t> seek_target_;
+  bool paused_ = false;
+  bool step_ = false;
+  bool overlay_after_seek_ = false;  // the next picture names where it is
+  int64_t shown_frame_ = 0;          // the latest picture's
+  int menu_digit_ = -1;
+  std::string overlay_text_;
+  SDL_Texture* overlay_texture_ = nullptr;
+  Size overlay_size_;
+  WallClock::time_point overlay_since_{};
+  // A seek under way since its key, and the second after its first picture.
+  std::optional<WallClock::time_point> seek_since_;
+  std::optional<WallClock::time_point> seek_shown_at_;
+  int64_t underruns_at_seek_ = 0;
+  // The pointer hides while the show plays and comes back when moved.
+  bool pointer_shown_ = true;
+  WallClock::time_point pointer_moved_{};
+
+  WallClock& clock_;
+  WallClock::time_point clock_origin_;
+  // Paces by the wall clock while no sound does; each stretch of it is a
+  // new epoch, anchored afresh.
+  Pacer pacer_;
+  int pacer_epoch_ = 0;
 
   WindowCapture capture_;
   // The audio device (0: none), and how much it may hold when the machine
@@ -153,7 +230,7 @@ class WindowHost : public pc::HostLink, public AudioSink {
   size_t audio_lead_frames_ = 0;
   double audio_device_buffer_ms_ = 0;
   bool audio_fed_ = false;
-  std::chrono::steady_clock::time_point audio_retry_at_{};
+  WallClock::time_point audio_retry_at_{};
   // The device's silence already counted as lateness of a picture.
   int64_t audio_starved_seen_ = 0;
 

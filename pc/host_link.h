@@ -1,12 +1,13 @@
-// How the PC talks to the host it is shown on: pictures and console output
-// out, keys and stop requests in, and pacing against the wall clock.
+// How the PC talks to the host it is shown on: pictures, sound and console
+// output out, keys and stop requests in, and pacing against the wall clock.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
-#include "pc/vga/vga.h"
+#include "pc/audio_block.h"
+#include "pc/picture.h"
 
 namespace pc {
 
@@ -18,19 +19,9 @@ class MachineInput {
   // The window was closed or the user interrupted the run: the show ends as
   // from a key once the music runs, at once before that.
   virtual void request_stop() = 0;
-};
-
-// A stretch of the sound card's line output: stereo frames, signed 16-bit,
-// left then right, at the card's exact rate of `rate_numerator` /
-// `rate_denominator` frames a second. The block ends at virtual time
-// `end_ns`; the next block starts there. A machine without a card sends
-// blocks of no frames and rate 0, so that hosts still learn how time passes.
-struct AudioBlock {
-  const int16_t* samples = nullptr;
-  size_t frames = 0;
-  int64_t rate_numerator = 0;
-  int64_t rate_denominator = 1;
-  int64_t end_ns = 0;
+  // The host gives up on the program (it ran past its time): the run ends
+  // at the next contact with `exit_status` and `message`.
+  virtual void give_up(const std::string& message, int exit_status) = 0;
 };
 
 class HostLink {

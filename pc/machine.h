@@ -64,6 +64,9 @@ class Machine : public MachineInput {
   // MachineInput
   void press_key(uint8_t ascii, uint8_t scan_code) override { keyboard_.press(ascii, scan_code); }
   void request_stop() override;
+  void give_up(const std::string& message, int exit_status) override {
+    abort_run(message, exit_status);
+  }
   // Ends the run at the next contact (the host gave up on the program).
   void abort_run(const std::string& message, int exit_status);
 

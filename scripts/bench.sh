@@ -11,6 +11,7 @@ build/bench/moire_bench
 build/bench/video_bench
 bash bench/render_against_openmpt.sh build/intro
 bash bench/window_bench.sh
+bash bench/seek_bench.sh
 # The web page in headless Chromium (where emscripten is installed).
 if command -v emcmake >/dev/null; then
   bash scripts/build-web.sh >/dev/null

@@ -18,12 +18,14 @@
 #include "host/web/timeline.h"
 #include "host/web/web_host.h"
 #include "intro/intro.h"
+#include "intro/show/show.h"
 #include "pc/machine.h"
 #include "pc/run_end.h"
 
 namespace {
 
-constexpr char module_dos_name[] = "QUIBBART.MOD";
+// The name DOS opens the module by: the program's own.
+const std::string module_dos_name = pc::dos_file_name(intro::module_file_name);
 constexpr int exit_usage = 2;
 
 int64_t to_ns(double seconds) {

@@ -22,12 +22,12 @@
 #include <utility>
 #include <vector>
 
+#include "pc/audio_block.h"
 #include "pc/bus.h"
 #include "pc/clock.h"
 #include "pc/gf1/gf1_registers.h"
 #include "pc/gf1/line_output.h"
 #include "pc/gf1/voice.h"
-#include "pc/host_link.h"
 #include "pc/zeroed_bytes.h"
 
 namespace pc {

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+#include "pc/keyboard/key_table.h"
+
 namespace pc {
 
 namespace {
+constexpr uint8_t none = 0;
 // BIOS data area words: buffer head and tail (offsets from segment 0040h),
 // and the buffer's start and end.
 constexpr uint32_t bda = 0x400;
@@ -15,52 +18,16 @@ constexpr uint16_t buffer_end = 0x3E;
 constexpr uint32_t buffer_start_word = bda + 0x80;
 constexpr uint32_t buffer_end_word = bda + 0x82;
 
-constexpr uint8_t scan_row_digits[] = {0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A};
-constexpr uint8_t scan_row_letters[] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
-                                        0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
-                                        0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
 }  // namespace
 
 uint8_t scan_code_for(uint8_t ascii) {
-  if (ascii >= '0' && ascii <= '9') return scan_row_digits[ascii - '0'];
-  if (ascii >= 'a' && ascii <= 'z') return scan_row_letters[ascii - 'a'];
-  if (ascii >= 'A' && ascii <= 'Z') return scan_row_letters[ascii - 'A'];
-  switch (ascii) {
-    case ' ':
-      return 0x39;
-    case '\r':
-      return 0x1C;
-    case 0x1B:
-      return 0x01;  // Esc
-    case '\b':
-      return 0x0E;
-    case '\t':
-      return 0x0F;
-    case '-':
-      return 0x0C;
-    case '=':
-      return 0x0D;
-    case '.':
-      return 0x34;
-    case ',':
-      return 0x33;
-    case '/':
-      return 0x35;
-    case ';':
-      return 0x27;
-    case '\'':
-      return 0x28;
-    case '[':
-      return 0x1A;
-    case ']':
-      return 0x1B;
-    case '\\':
-      return 0x2B;
-    case '`':
-      return 0x29;
-    default:
-      return 0;
+  // Capitals come from the letter keys with Shift.
+  if (ascii >= 'A' && ascii <= 'Z') ascii = static_cast<uint8_t>(ascii - 'A' + 'a');
+  if (ascii == none) return 0;
+  for (const PcKey& key : pc_keys()) {
+    if (key.ascii == ascii) return key.scan_code;
   }
+  return 0;
 }
 
 Keyboard::Keyboard(Memory& memory, Clock& clock) : memory_(memory), clock_(clock) {

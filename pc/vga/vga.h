@@ -10,6 +10,7 @@
 
 #include "pc/bus.h"
 #include "pc/clock.h"
+#include "pc/picture.h"
 
 namespace pc {
 
@@ -45,17 +46,6 @@ constexpr int64_t vga_lines_per_frame = 449;
 constexpr int64_t vga_visible_lines = 400;
 constexpr int64_t vga_retrace_start_line = 412;
 constexpr int64_t vga_retrace_end_line = 414;  // the sync pulse lasts two lines
-
-// One displayed picture: DAC indices and the DAC's 6-bit colours.
-struct Picture {
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> pixels;
-  std::array<uint8_t, 256 * 3> dac{};
-  uint8_t video_mode = 0;
-  int64_t frame_number = 0;
-  int64_t time_ns = 0;
-};
 
 class Vga {
  public:

@@ -60,6 +60,14 @@ class WindowRunTest : public ::testing::Test {
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
+  // Shell that starts a private Xvfb (its process in $x) and exports its
+  // DISPLAY once it is ready; Xvfb picks a free display and names it then.
+  std::string start_xvfb() const {
+    const std::string display = (dir / "display").string();
+    return "rm -f " + display + "; Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>" +
+           display + " >/dev/null 2>&1 & x=$!; for i in $(seq 100); do [ -s " + display +
+           " ] && break; sleep 0.1; done; export DISPLAY=:$(head -n1 " + display + "); ";
+  }
   fs::path err() const { return dir / "stderr"; }
   fs::path wav() const { return dir / "show.wav"; }
   fs::path report() const { return dir / "report.json"; }
@@ -157,18 +165,11 @@ TEST_F(WindowRunTest, ADisplayThatGoesAwayEndsTheShowWithItsFilesComplete) {
   if (std::system("command -v Xvfb >/dev/null") != 0) GTEST_SKIP() << "no Xvfb";
   // Xvfb picks a free display and names it once it is ready; it is stopped
   // while the show runs.
-  const fs::path display = dir / "display";
   const fs::path status = dir / "status";
   const std::string script =
-      "Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>" + display.string() +
-      " >/dev/null 2>&1 & x=$!; "
-      "for i in $(seq 100); do [ -s " +
-      display.string() +
-      " ] && break; sleep 0.1; done; "
-      "env -u SDL_VIDEODRIVER DISPLAY=:$(head -n1 " +
-      display.string() + ") SDL_AUDIODRIVER=dummy " + sanitizer_environment() + " timeout 30 " +
-      INTRO_EXECUTABLE + " --port 2 --seconds 60 " + outputs() + " >/dev/null 2>" + err().string() +
-      " & p=$!; sleep 2; kill $x; wait $p; echo $? >" + status.string();
+      start_xvfb() + "env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy " + sanitizer_environment() +
+      " timeout 30 " + INTRO_EXECUTABLE + " --port 2 --seconds 60 " + outputs() + " >/dev/null 2>" +
+      err().string() + " & p=$!; sleep 2; kill $x; wait $p; echo $? >" + status.string();
   ASSERT_EQ(std::system(("sh -c '" + script + "'").c_str()), 0);
   EXPECT_EQ(read_file(status), "0\n") << read_file(err());
   EXPECT_NE(read_file(err()).find("intro: the display went away; the show ends\n"),
@@ -176,6 +177,146 @@ TEST_F(WindowRunTest, ADisplayThatGoesAwayEndsTheShowWithItsFilesComplete) {
       << read_file(err());
   expect_complete(wav());
   expect_complete(report());
+}
+
+// Another X client acting on the window while the show runs (under a private
+// Xvfb without a window manager, so that what it asks is done at once): the
+// show ends or goes on as it would after the user's own action, and every
+// output is complete.
+TEST_F(WindowRunTest, AnotherClientsActionsOnTheWindowLeaveItsFilesComplete) {
+  if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0) {
+    GTEST_SKIP() << "no Xvfb or xdotool";
+  }
+  struct Case {
+    const char* name;
+    const char* action;  // shell, with the window's id in $w
+    const char* seconds;
+    const char* after;  // shell whose output is kept, once the action is done
+  };
+  const Case cases[] = {
+      // Destroyed (as a window manager's "kill" does): the show ends as
+      // when the window is closed.
+      {"windowclose", "xdotool windowclose $w", "60", "true"},
+      // Made far larger than any display: sized back and shown there.
+      {"windowsize", "xdotool windowsize $w 32767 32767", "4",
+       "sleep 0.5; xdotool getwindowgeometry $w | sed -n s/.*Geometry:.//p"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(wav());
+    fs::remove(report());
+    const fs::path status = dir / "status";
+    const fs::path after = dir / "after";
+    const std::string script =
+        start_xvfb() + "env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy " + sanitizer_environment() +
+        " timeout 60 " + INTRO_EXECUTABLE + " --port 2 --seconds " + c.seconds + " " + outputs() +
+        " >/dev/null 2>" + err().string() +
+        " & p=$!; "
+        "w=; for i in $(seq 100); do w=$(xdotool search --name \"birthday intro\" | head -n1); "
+        "[ -n \"$w\" ] && break; sleep 0.1; done; sleep 1; " +
+        c.action + "; (" + c.after + ") >" + after.string() + "; wait $p; echo $? >" +
+        status.string() + "; kill $x";
+    ASSERT_EQ(std::system(("sh -c '" + script + "'").c_str()), 0);
+    EXPECT_EQ(read_file(status), "0\n") << read_file(err());
+    EXPECT_EQ(read_file(err()).find("X Error"), std::string::npos) << read_file(err());
+    expect_complete(wav());
+    expect_complete(report());
+    if (std::string(c.name) == "windowsize") EXPECT_EQ(read_file(after), "8192x8192\n");
+  }
+}
+
+// The timeline keys, pressed by another X client as a user would, and what
+// the window showed after each (F12 names the frame it wrote), against the
+// same frames of an uninterrupted headless run: a lossless video through
+// the same scaler, at the same size.
+TEST_F(WindowRunTest, PausedSteppedAndSoughtTheWindowShowsTheUninterruptedRunsFrames) {
+  if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0) {
+    GTEST_SKIP() << "no Xvfb or xdotool";
+  }
+  const std::string keys =
+      "k() { xdotool key --window $w \"$@\"; sleep 0.4; }; sleep 1; "
+      "k F8; k F9; k F12; k F4 F4 F4; k F12; k F6; k F12; k F7; k F12; k Home; k F12; "
+      "sleep 1; k F12; k F9; k Escape";
+  const std::string script =
+      start_xvfb() + "cd " + dir.string() + "; env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy " +
+      sanitizer_environment() + " timeout 60 " + INTRO_EXECUTABLE +
+      " --port 2 --seconds 100 --video-size 320x240 --report " + report().string() +
+      " >/dev/null 2>" + err().string() +
+      " & p=$!; w=; for i in $(seq 100); do w=$(xdotool search --name \"birthday intro\" | "
+      "head -n1); [ -n \"$w\" ] && break; sleep 0.1; done; " +
+      keys + "; wait $p; echo $? >" + (dir / "status").string() + "; kill $x";
+  ASSERT_EQ(std::system(("sh -c '" + script + "'").c_str()), 0);
+  EXPECT_EQ(read_file(dir / "status"), "0\n") << read_file(err());
+
+  // "intro: screenshot ./intro-shot-0001.png (frame 2163)"
+  std::vector<std::pair<std::string, int64_t>> shots;
+  std::istringstream said(read_file(err()));
+  std::string line;
+  while (std::getline(said, line)) {
+    const size_t name = line.find("intro-shot-");
+    const size_t frame = line.find("(frame ");
+    if (name == std::string::npos || frame == std::string::npos) continue;
+    shots.emplace_back(line.substr(name, 19), std::stoll(line.substr(frame + 7)));
+  }
+  ASSERT_EQ(shots.size(), 6u) << read_file(err());
+  // Where the keys took the show: the digits (F8), paused; three steps; 10 s
+  // on; back to the start of the scene under way (F7); the title's start
+  // (Home), still paused; a second later, no further on.
+  const auto frame_of = [&](size_t i) { return shots[i].second; };
+  EXPECT_EQ(frame_of(1), frame_of(0) + 3);
+  // 10 s are 700.86 frames: the first frame at or after.
+  EXPECT_EQ(frame_of(2), frame_of(1) + 701);
+  EXPECT_EQ(frame_of(5), frame_of(4));
+
+  int64_t last = 0;
+  for (const auto& shot : shots) last = std::max(last, shot.second);
+  const fs::path video = dir / "whole.mkv";
+  ASSERT_EQ(run("SDL_VIDEODRIVER=dummy", "--headless --port 2 --seconds " +
+                                             std::to_string(last / 70 + 2) +
+                                             " --video-size 320x240 --video " + video.string() +
+                                             " --trace " + (dir / "trace.jsonl").string()),
+            0)
+      << read_file(err());
+  // The digits' and the title's first frames are their mode sets'.
+  const std::string trace = read_file(dir / "trace.jsonl");
+  const auto mode_set_frames = [&trace] {
+    std::vector<int64_t> frames;
+    std::istringstream in(trace);
+    std::string event;
+    while (std::getline(in, event)) {
+      if (event.find("mode_set") == std::string::npos) continue;
+      frames.push_back(std::stoll(event.substr(event.find("\"frame\": ") + 9)));
+    }
+    return frames;
+  }();
+  ASSERT_GE(mode_set_frames.size(), 3u);
+  // The digits (the first scene after the title), a moment after F8.
+  EXPECT_GE(frame_of(0), mode_set_frames[2]);
+  EXPECT_LT(frame_of(0), mode_set_frames[2] + 70);
+  int64_t scene_start = 0;
+  for (size_t i = 1; i < mode_set_frames.size(); ++i) {
+    if (mode_set_frames[i] <= frame_of(2)) scene_start = mode_set_frames[i];
+  }
+  EXPECT_EQ(frame_of(3), scene_start);
+  EXPECT_EQ(frame_of(4), mode_set_frames[1]);  // the title
+
+  constexpr size_t picture_bytes = 320 * 240 * 3;
+  ASSERT_EQ(std::system(("ffmpeg -v error -i " + video.string() + " -f rawvideo -pix_fmt rgb24 " +
+                         (dir / "whole.rgb").string())
+                            .c_str()),
+            0);
+  const std::string whole = read_file(dir / "whole.rgb");
+  for (const auto& [name, frame] : shots) {
+    const fs::path raw = dir / (name + ".rgb");
+    ASSERT_EQ(std::system(("ffmpeg -v error -i " + (dir / name).string() +
+                           " -f rawvideo -pix_fmt rgb24 " + raw.string())
+                              .c_str()),
+              0);
+    ASSERT_GE(whole.size(), (static_cast<size_t>(frame) + 1) * picture_bytes);
+    EXPECT_TRUE(read_file(raw) ==
+                whole.substr(static_cast<size_t>(frame) * picture_bytes, picture_bytes))
+        << name << " (frame " << frame << ")";
+  }
 }
 
 }  // namespace

@@ -99,5 +99,36 @@ TEST(AudioFifo, StartsAtItsLevelAndCountsEachDrySpellWhileSoundFlows) {
   }
 }
 
+// A pause and a fresh start fade over four frames of constant sound (1000):
+// down to silence, then nothing is taken; up again from where it stopped.
+TEST(AudioFifo, APauseFadesOutAndHoldsAndTheSoundComesBackFadingIn) {
+  AudioFifo fifo(stereo);
+  fifo.set_fade_frames(4);
+  const std::vector<int16_t> sound(2 * 20, 1000);
+  fifo.push(sound.data(), 20);
+  std::vector<int16_t> out(2 * 2);
+  auto left = [&](size_t frames) {
+    out.assign(2 * frames, -1);
+    fifo.pull(out.data(), frames);
+    std::vector<int16_t> channel;
+    for (size_t i = 0; i < frames; ++i) channel.push_back(out[2 * i]);
+    return channel;
+  };
+  EXPECT_EQ(left(2), (std::vector<int16_t>{1000, 1000}));
+  fifo.hold(true);
+  EXPECT_EQ(left(6), (std::vector<int16_t>{750, 500, 250, 0, 0, 0}));
+  EXPECT_EQ(fifo.queued_frames(), 14u);  // the fade took four, then nothing
+  EXPECT_EQ(left(3), (std::vector<int16_t>{0, 0, 0}));
+  EXPECT_EQ(fifo.queued_frames(), 14u);
+  EXPECT_EQ(fifo.underruns(), 0);
+  fifo.hold(false);
+  EXPECT_EQ(left(6), (std::vector<int16_t>{0, 250, 500, 750, 1000, 1000}));
+  // After a clear (a seek), the new sound comes up the same way.
+  fifo.clear();
+  fifo.push(sound.data(), 20);
+  EXPECT_EQ(left(5), (std::vector<int16_t>{0, 250, 500, 750, 1000}));
+  EXPECT_EQ(fifo.underruns(), 0);
+}
+
 }  // namespace
 }  // namespace host

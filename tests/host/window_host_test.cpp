@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -24,8 +25,10 @@ class FakeMachine : public pc::MachineInput {
  public:
   void press_key(uint8_t ascii, uint8_t scan_code) override { keys.emplace_back(ascii, scan_code); }
   void request_stop() override { ++stops; }
+  void give_up(const std::string& message, int) override { given_up.push_back(message); }
 
   std::vector<std::pair<uint8_t, uint8_t>> keys;
+  std::vector<std::string> given_up;
   int stops = 0;
 };
 
@@ -40,12 +43,50 @@ void PrintTo(const Rect& rect, std::ostream* out) {
 
 namespace {
 
-std::unique_ptr<WindowHost> open_window() {
+// A wall clock that moves only when the window sleeps on it or the test
+// says time passed: the pacing's figures are exact, whatever the machine's
+// load.
+class FakeClock : public WallClock {
+ public:
+  time_point now() const override { return now_; }
+  void sleep_for(duration length) override {
+    now_ += length;
+    slept_ += length;
+    if (act_ && --act_after_ == 0) std::exchange(act_, nullptr)();
+  }
+  void pass(duration length) { now_ += length; }
+  // What the user does while the window waits: `act` at the window's
+  // `sleeps`-th sleep from now on.
+  void after_sleeps(int sleeps, std::function<void()> act) {
+    act_after_ = sleeps;
+    act_ = std::move(act);
+  }
+  // How long the window slept on it since the last call.
+  duration slept() { return std::exchange(slept_, duration::zero()); }
+
+ private:
+  time_point now_ = time_point(std::chrono::hours(1));
+  duration slept_ = duration::zero();
+  int act_after_ = 0;
+  std::function<void()> act_;
+};
+
+std::unique_ptr<WindowHost> open_window(WallClock& clock = WallClock::steady()) {
   // No display needed: SDL's software renderer behind a window of its own.
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   std::string error;
-  auto window = WindowHost::create(error);
+  auto window = WindowHost::create(error, clock);
   EXPECT_TRUE(window) << error;
+  return window;
+}
+
+// A window without a sound device (its one line on standard error dropped).
+std::unique_ptr<WindowHost> open_silent_window(WallClock& clock) {
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  ::testing::internal::CaptureStderr();
+  auto window = open_window(clock);
+  ::testing::internal::GetCapturedStderr();
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
   return window;
 }
 
@@ -221,6 +262,33 @@ TEST(WindowHost, ShowsTheLatestPictureAfterAResize) {
   EXPECT_EQ(check_shown(window->read_back_rgb(), {640, 480}, {0, 0, 640, 480}, latest), "");
 }
 
+TEST(WindowHost, WorksAtNoMoreThanTheLargestWindowWhateverItIsAskedFor) {
+  auto window = open_window();
+  ASSERT_TRUE(window);
+  FakeMachine machine;
+  struct Case {
+    Size asked;
+    Size expected;
+  };
+  const Case cases[] = {
+      {{32767, 32767}, {8192, 8192}},
+      {{16384, 600}, {8192, 600}},
+      {{600, 16384}, {600, 8192}},
+      {{8192, 8192}, {8192, 8192}},
+  };
+  for (const Case& c : cases) {
+    SDL_SetWindowSize(window->sdl_window(), c.asked.width, c.asked.height);
+    window->pace(0, machine);
+    EXPECT_EQ(window->window_size(), c.expected) << c.asked.width << "x" << c.asked.height;
+  }
+  // Back to an ordinary size, the picture is drawn there as before.
+  SDL_SetWindowSize(window->sdl_window(), 640, 480);
+  window->pace(0, machine);
+  const pc::Picture picture = pattern(320, 200);
+  window->present(picture);
+  EXPECT_EQ(check_shown(window->read_back_rgb(), {640, 480}, {0, 0, 640, 480}, picture), "");
+}
+
 // Key events as SDL delivers them: a key down, and for printable keys the
 // text the layout makes of it.
 SDL_Event key_down(SDL_Scancode scancode, SDL_Keycode sym, uint16_t mod = KMOD_NONE) {
@@ -381,29 +449,35 @@ TEST(WindowHost, AStopFromASignalReachesTheMachineOnce) {
 }
 
 TEST(WindowHost, PacesVirtualTimeAgainstTheWallClock) {
-  auto window = open_window();
+  FakeClock clock;
+  auto window = open_silent_window(clock);  // paced by the wall clock
   ASSERT_TRUE(window);
   FakeMachine machine;
   constexpr int64_t ms = 1'000'000;
-  // Virtual time counts from the first call, whatever its value.
-  window->pace(5'000 * ms, machine);
-  auto start = steady_clock::now();
-  window->pace(5'060 * ms, machine);
-  EXPECT_GE(steady_clock::now() - start, milliseconds(60));
-
-  // Far behind: no racing to catch up, and the next steps are paced again.
-  std::this_thread::sleep_for(milliseconds(300));
-  start = steady_clock::now();
-  window->pace(5'080 * ms, machine);
-  EXPECT_LT(steady_clock::now() - start, milliseconds(50));
-  window->pace(5'120 * ms, machine);
-  EXPECT_GE(steady_clock::now() - start, milliseconds(40));
-
-  // A little behind (less than the limit) is made up without sleeping.
-  std::this_thread::sleep_for(milliseconds(60));
-  start = steady_clock::now();
-  window->pace(5'140 * ms, machine);
-  EXPECT_LT(steady_clock::now() - start, milliseconds(15));
+  struct Step {
+    const char* name;
+    milliseconds busy;  // the machine's work before the pacing point
+    int64_t virtual_ms;
+    milliseconds slept;
+  };
+  const Step steps[] = {
+      // Virtual time counts from the first call, whatever its value.
+      {"the first call", milliseconds(0), 5'000, milliseconds(0)},
+      {"60 ms on", milliseconds(0), 5'060, milliseconds(60)},
+      {"20 ms on, after 5 ms of work", milliseconds(5), 5'080, milliseconds(15)},
+      // Far behind: no racing to catch up, and the next steps are paced again.
+      {"300 ms behind", milliseconds(300), 5'100, milliseconds(0)},
+      {"40 ms on from there", milliseconds(0), 5'140, milliseconds(40)},
+      // A little behind (less than the limit) is made up without sleeping.
+      {"60 ms behind", milliseconds(80), 5'160, milliseconds(0)},
+      {"caught up", milliseconds(0), 5'220, milliseconds(0)},
+      {"and paced again", milliseconds(0), 5'240, milliseconds(20)},
+  };
+  for (const Step& step : steps) {
+    clock.pass(step.busy);
+    window->pace(step.virtual_ms * ms, machine);
+    EXPECT_EQ(clock.slept(), step.slept) << step.name;
+  }
 }
 
 TEST(WindowHost, OnceSoundFlowsPacesByTheDeviceWithinFortyMilliseconds) {
@@ -439,28 +513,31 @@ TEST(WindowHost, OnceSoundFlowsPacesByTheDeviceWithinFortyMilliseconds) {
 
 TEST(WindowHost, ADeviceThatStopsPlayingDoesNotStopTheShow) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
-  auto window = open_window();
+  FakeClock clock;
+  auto window = open_window(clock);
   ASSERT_TRUE(window);
   ASSERT_TRUE(window->plays_sound());
   SDL_PauseAudioDevice(window->audio_device(), 1);
   const std::vector<int16_t> sound(2 * 48 * 300, 0);
   window->audio_frames(sound.data(), sound.size() / 2);
   FakeMachine machine;
-  auto start = steady_clock::now();
   window->pace(0, machine);
-  EXPECT_LT(steady_clock::now() - start, milliseconds(250));
+  // Given up on after 100 ms without progress (and a sleep slice).
+  const auto waited = clock.slept();
+  EXPECT_GE(waited, milliseconds(100));
+  EXPECT_LE(waited, milliseconds(110));
   EXPECT_EQ(window->audio_queued_frames(), 0u) << "what it did not play is dropped";
   // Meanwhile the wall clock paces the machine.
-  start = steady_clock::now();
   window->audio_frames(sound.data(), 685);
   window->pace(30'000'000, machine);
-  EXPECT_GE(steady_clock::now() - start, milliseconds(30));
+  EXPECT_EQ(clock.slept(), milliseconds(30));
 }
 
 TEST(WindowHost, WithoutASoundDeviceSaysSoInOneLineAndRunsSilent) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   ::testing::internal::CaptureStderr();
-  auto window = open_window();
+  FakeClock clock;
+  auto window = open_window(clock);
   const std::string said = ::testing::internal::GetCapturedStderr();
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   ASSERT_TRUE(window);
@@ -472,9 +549,8 @@ TEST(WindowHost, WithoutASoundDeviceSaysSoInOneLineAndRunsSilent) {
   window->audio_frames(sound.data(), 4800);
   FakeMachine machine;
   window->pace(0, machine);
-  const auto start = steady_clock::now();
   window->pace(30'000'000, machine);
-  EXPECT_GE(steady_clock::now() - start, milliseconds(30));
+  EXPECT_EQ(clock.slept(), milliseconds(30));
 }
 
 constexpr int64_t ms_ns = 1'000'000;
@@ -483,11 +559,8 @@ constexpr int64_t retrace_ns = 14'268'000;
 constexpr size_t retrace_frames = 685;
 
 TEST(WindowHost, CountsPicturesShownWhenDueAndThoseLateOrNeverShown) {
-  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);  // paced by the wall clock
-  ::testing::internal::CaptureStderr();
-  auto window = open_window();
-  ::testing::internal::GetCapturedStderr();
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  FakeClock clock;
+  auto window = open_silent_window(clock);  // paced by the wall clock
   ASSERT_TRUE(window);
   FakeMachine machine;
   const pc::Picture picture = pattern(320, 200);
@@ -508,7 +581,7 @@ TEST(WindowHost, CountsPicturesShownWhenDueAndThoseLateOrNeverShown) {
   };
   for (const Step& step : steps) {
     for (int i = 0; i < step.pictures; ++i) window->present(picture);
-    std::this_thread::sleep_for(step.busy);
+    clock.pass(step.busy);
     window->pace(step.virtual_ns, machine);
     const WindowCounters counters = window->counters();
     EXPECT_EQ(counters.frames_presented, step.presented) << step.name;
@@ -555,7 +628,8 @@ TEST(WindowHost, CountsTheSoundRunningDryButNotAfterItsEnd) {
 
 TEST(WindowHost, ASoundDeviceThatGoesAwayLeavesASilentShowPacedByTheWallClock) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
-  auto window = open_window();
+  FakeClock clock;
+  auto window = open_window(clock);
   ASSERT_TRUE(window);
   ASSERT_TRUE(window->plays_sound());
   FakeMachine machine;
@@ -577,11 +651,141 @@ TEST(WindowHost, ASoundDeviceThatGoesAwayLeavesASilentShowPacedByTheWallClock) {
   EXPECT_NE(said.find("silent"), std::string::npos) << said;
   // The wall clock paces from here, and sound given to it goes nowhere.
   window->audio_frames(retrace.data(), retrace_frames);
-  const auto start = steady_clock::now();
+  clock.slept();
   window->pace(retrace_ns + 30 * ms_ns, machine);
-  EXPECT_GE(steady_clock::now() - start, milliseconds(25));  // counted from the last pace
+  EXPECT_EQ(clock.slept(), milliseconds(30));  // counted from the last pace
   EXPECT_EQ(window->audio_queued_frames(), 0u);
   EXPECT_EQ(machine.stops, 0);
+}
+
+void push_key(SDL_Scancode scancode, SDL_Keycode sym) {
+  SDL_Event event = key_down(scancode, sym);
+  SDL_PushEvent(&event);
+}
+
+TEST(WindowHost, PausedTheMachineWaitsUntilF9AndF4StepsOnePacingPoint) {
+  FakeClock clock;
+  auto window = open_silent_window(clock);  // paced by the wall clock
+  ASSERT_TRUE(window);
+  FakeMachine machine;
+  window->present(pattern(320, 200));
+  window->pace(0, machine);
+  // Pause takes effect at the pacing point where it is seen: the next one
+  // holds the machine.
+  push_key(SDL_SCANCODE_PAUSE, SDLK_PAUSE);
+  window->pace(retrace_ns, machine);
+  EXPECT_TRUE(window->paused());
+  EXPECT_EQ(window->overlay().rfind("paused  ", 0), 0u) << window->overlay();
+  struct Step {
+    const char* name;
+    SDL_Scancode scancode;  // pressed once the window has waited half a second
+    SDL_Keycode sym;
+    bool paused_after;
+  };
+  const Step steps[] = {
+      {"F4 lets one pacing point by", SDL_SCANCODE_F4, SDLK_F4, true},
+      {"F4 again", SDL_SCANCODE_F4, SDLK_F4, true},
+      {"F9 goes on", SDL_SCANCODE_F9, SDLK_F9, false},
+  };
+  int64_t now_ns = retrace_ns;
+  for (const Step& step : steps) {
+    clock.slept();
+    clock.after_sleeps(125, [&step] { push_key(step.scancode, step.sym); });
+    now_ns += retrace_ns;
+    window->pace(now_ns, machine);
+    EXPECT_EQ(window->paused(), step.paused_after) << step.name;
+    EXPECT_EQ(clock.slept(), milliseconds(500)) << step.name;
+  }
+  // Playing again, paced from where it went on.
+  window->pace(now_ns + retrace_ns, machine);
+  EXPECT_EQ(clock.slept(), std::chrono::nanoseconds(retrace_ns));
+  EXPECT_TRUE(machine.keys.empty());
+  EXPECT_TRUE(machine.given_up.empty());
+}
+
+TEST(WindowHost, SeeksEndTheRunForTheFrameAskedForAndKeepTheMenuDigit) {
+  FakeClock clock;
+  auto window = open_window(clock);
+  ASSERT_TRUE(window);
+  int scanned_with = -1;
+  window->set_timeline_source([&](int digit) {
+    scanned_with = digit;
+    return Timeline({{"title", 30}, {"digits", 2134}, {"page1", 2588}});
+  });
+  FakeMachine machine;
+  // Before a digit was typed there are no scenes to go to.
+  push_key(SDL_SCANCODE_F8, SDLK_F8);
+  window->pace(0, machine);
+  EXPECT_EQ(window->take_seek(), std::nullopt);
+  EXPECT_EQ(window->overlay(), "type the port digit first");
+  // The digit reaches the machine, and is kept.
+  SDL_Event digit = key_down(SDL_SCANCODE_2, SDLK_2);
+  SDL_PushEvent(&digit);
+  SDL_Event text = text_input("2");
+  SDL_PushEvent(&text);
+  window->pace(0, machine);
+  EXPECT_EQ(window->menu_digit(), 2);
+  EXPECT_EQ(machine.keys, (std::vector<std::pair<uint8_t, uint8_t>>{{'2', 0x03}}));
+
+  struct Case {
+    const char* name;
+    int64_t shown;  // the frame on the screen
+    SDL_Scancode scancode;
+    SDL_Keycode sym;
+    std::optional<int64_t> target;
+  };
+  const Case cases[] = {
+      {"F8: the next scene", 100, SDL_SCANCODE_F8, SDLK_F8, 2134},
+      {"F7: this scene's start", 2300, SDL_SCANCODE_F7, SDLK_F7, 2134},
+      {"F7 just after it: the one before", 2140, SDL_SCANCODE_F7, SDLK_F7, 30},
+      {"F6: 10 s on", 2300, SDL_SCANCODE_F6, SDLK_F6, 3001},
+      {"F5: 10 s back", 2300, SDL_SCANCODE_F5, SDLK_F5, 1600},
+      {"F5 near the start: power-on", 300, SDL_SCANCODE_F5, SDLK_F5, 0},
+      {"Home: the title", 2300, SDL_SCANCODE_HOME, SDLK_HOME, 30},
+      {"F8 in the last scene: nowhere", 2600, SDL_SCANCODE_F8, SDLK_F8, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    pc::Picture picture = pattern(320, 200);
+    picture.frame_number = c.shown;
+    window->present(picture);
+    machine.given_up.clear();
+    push_key(c.scancode, c.sym);
+    window->pace(frame_start_ns(c.shown), machine);
+    EXPECT_EQ(window->take_seek(), c.target) << c.name;
+    EXPECT_EQ(machine.given_up.size(), c.target ? 1u : 0u) << c.name;
+    EXPECT_EQ(window->take_seek(), std::nullopt) << c.name << ": taken once";
+    window->restart_sound();
+  }
+  EXPECT_EQ(scanned_with, 2);
+  EXPECT_EQ(machine.keys.size(), 1u) << "the keys were the window's";
+
+  // A run writing files has no seeks.
+  window->allow_seeks(false);
+  push_key(SDL_SCANCODE_F6, SDLK_F6);
+  window->pace(0, machine);
+  EXPECT_EQ(window->take_seek(), std::nullopt);
+  EXPECT_EQ(window->overlay(), "no seeking while files are written");
+}
+
+TEST(WindowHost, ThePointerHidesWhileTheShowPlaysAndComesBackWhenMoved) {
+  FakeClock clock;
+  auto window = open_window(clock);
+  ASSERT_TRUE(window);
+  FakeMachine machine;
+  window->pace(0, machine);
+  EXPECT_FALSE(window->pointer_shown());
+  SDL_Event moved;
+  std::memset(&moved, 0, sizeof moved);
+  moved.type = SDL_MOUSEMOTION;
+  SDL_PushEvent(&moved);
+  window->pace(0, machine);
+  EXPECT_TRUE(window->pointer_shown());
+  clock.pass(milliseconds(1400));
+  window->pace(0, machine);
+  EXPECT_TRUE(window->pointer_shown());
+  clock.pass(milliseconds(200));
+  window->pace(0, machine);
+  EXPECT_FALSE(window->pointer_shown());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ fail() { echo "FAIL: $*"; failed=1; }
 expected=(
   bin/birthday-intro
   lib/birthday-intro/libintro_video.so
+  lib/birthday-intro/libintro_window.so
   share/birthday-intro/quibbart.mod
   share/doc/birthday-intro/CHANGELOG.md
   share/doc/birthday-intro/LICENSE

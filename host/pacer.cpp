@@ -1,6 +1,6 @@
-#include "host/web/pacer.h"
+#include "host/pacer.h"
 
-namespace web {
+namespace host {
 
 double Pacer::wait_ms(int64_t now_ns, double clock_ms, int clock_epoch) {
   if (!anchored_ || clock_epoch != epoch_) anchor(now_ns, clock_ms, clock_epoch);
@@ -13,6 +13,12 @@ double Pacer::wait_ms(int64_t now_ns, double clock_ms, int clock_epoch) {
   return due_ms - clock_ms;
 }
 
+double Pacer::late_ms(int64_t now_ns, double clock_ms, int clock_epoch) const {
+  if (!anchored_ || clock_epoch != epoch_) return 0;
+  const double due_ms = anchor_ms_ + static_cast<double>(now_ns - anchor_ns_) / 1e6;
+  return clock_ms > due_ms ? clock_ms - due_ms : 0;
+}
+
 void Pacer::anchor(int64_t now_ns, double clock_ms, int clock_epoch) {
   anchored_ = true;
   epoch_ = clock_epoch;
@@ -20,4 +26,4 @@ void Pacer::anchor(int64_t now_ns, double clock_ms, int clock_epoch) {
   anchor_ms_ = clock_ms;
 }
 
-}  // namespace web
+}  // namespace host

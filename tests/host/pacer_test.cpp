@@ -1,4 +1,4 @@
-#include "host/web/pacer.h"
+#include "host/pacer.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@ constexpr int64_t ms_ns = 1'000'000;
 constexpr int64_t retrace_ns = 14'268'184;
 
 TEST(Pacer, WaitsUntilTheClockReachesVirtualTime) {
-  web::Pacer pacer;
+  host::Pacer pacer;
   EXPECT_DOUBLE_EQ(pacer.wait_ms(5 * ms_ns, 1000.0, 0), 0.0);  // the first call anchors
   EXPECT_DOUBLE_EQ(pacer.wait_ms(25 * ms_ns, 1004.0, 0), 16.0);
   // Behind, but by less than the limit: the machine catches up.
@@ -18,7 +18,7 @@ TEST(Pacer, WaitsUntilTheClockReachesVirtualTime) {
 }
 
 TEST(Pacer, AnHourOfRetracesDoesNotDrift) {
-  web::Pacer pacer;
+  host::Pacer pacer;
   const double start_ms = 123456.5;
   pacer.wait_ms(0, start_ms, 0);
   const int64_t retraces = 70 * 3600;
@@ -31,7 +31,7 @@ TEST(Pacer, AnHourOfRetracesDoesNotDrift) {
 }
 
 TEST(Pacer, ANewClockIsFollowedFromWhereItStands) {
-  web::Pacer pacer;
+  host::Pacer pacer;
   pacer.wait_ms(0, 50000.0, 0);
   pacer.wait_ms(100 * ms_ns, 50100.0, 0);
   // The audio clock takes over, reading near zero.
@@ -41,12 +41,22 @@ TEST(Pacer, ANewClockIsFollowedFromWhereItStands) {
 }
 
 TEST(Pacer, FarBehindItCountsAStallAndStartsAfresh) {
-  web::Pacer pacer;
+  host::Pacer pacer;
   pacer.wait_ms(0, 0.0, 0);
   // A tab in the background for a second: no burst of catching up.
   EXPECT_DOUBLE_EQ(pacer.wait_ms(20 * ms_ns, 1000.0, 0), 0.0);
   EXPECT_EQ(pacer.stalls(), 1);
   EXPECT_DOUBLE_EQ(pacer.wait_ms(30 * ms_ns, 1001.0, 0), 9.0);
+}
+
+TEST(Pacer, SaysHowLateWithoutMovingItsAnchor) {
+  host::Pacer pacer;
+  EXPECT_DOUBLE_EQ(pacer.late_ms(0, 500.0, 0), 0.0);  // not anchored yet
+  pacer.wait_ms(0, 1000.0, 0);
+  EXPECT_DOUBLE_EQ(pacer.late_ms(10 * ms_ns, 1004.0, 0), 0.0);    // early
+  EXPECT_DOUBLE_EQ(pacer.late_ms(10 * ms_ns, 1250.0, 0), 240.0);  // far behind, still anchored
+  EXPECT_DOUBLE_EQ(pacer.wait_ms(20 * ms_ns, 1010.0, 0), 10.0);
+  EXPECT_DOUBLE_EQ(pacer.late_ms(20 * ms_ns, 1030.0, 1), 0.0);  // another clock
 }
 
 }  // namespace

@@ -1,0 +1,80 @@
+// The show's first pass as a timeline: where each scene begins, and the
+// virtual time of any display frame. The PC is deterministic, so the scenes'
+// first frames are found by running a fresh machine from power-on, unseen,
+// until the last of them has begun (about a tenth of a second for the whole
+// pass); every seek then runs a fresh machine to its frame the same way.
+//
+// A scene's first frame is the one that shows its video mode: the program
+// sets mode 0Dh (and draws while the screen is black) at start-up, then 13h
+// for the title, and each scene of the cycle sets its own, 0Dh and 13h in
+// turn. Display frame n is shown from n x the frame period on
+// (host/video_timing.h), so an output that starts with frame n starts there.
+//
+// Nothing here knows a window or a file: the page can use it as it is.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pc/dos/drive.h"
+#include "pc/keyboard/keyboard.h"
+
+namespace pc {
+struct MachineConfig;
+}
+
+namespace host {
+
+// The scenes of the first pass, in the order they come.
+inline constexpr std::array<std::string_view, 7> scene_names = {"title", "digits", "page1", "moire",
+                                                                "page2", "gears",  "page3"};
+
+// Display frame `n` starts at this virtual time.
+int64_t frame_start_ns(int64_t n);
+// The first display frame that starts at or after `t_ns`.
+int64_t first_frame_at(int64_t t_ns);
+
+struct Scene {
+  std::string_view name;
+  int64_t first_frame;
+};
+
+class Timeline {
+ public:
+  Timeline() = default;
+  explicit Timeline(std::vector<Scene> scenes) : scenes_(std::move(scenes)) {}
+
+  // The scenes found, in order (fewer than seven when the show ended first).
+  const std::vector<Scene>& scenes() const { return scenes_; }
+  const Scene* find(std::string_view name) const;
+  // The scene under way at `frame` (null before the title).
+  const Scene* scene_at(int64_t frame) const;
+  // Where F7 goes: the start of the scene under way, or of the one before
+  // when that start is less than `grace_frames` behind; frame 0 before the
+  // title.
+  int64_t previous_start(int64_t frame, int64_t grace_frames) const;
+  // Where F8 goes: the next scene's start, if there is one in the pass.
+  std::optional<int64_t> next_start(int64_t frame) const;
+
+ private:
+  std::vector<Scene> scenes_;
+};
+
+// Runs a machine built from `config` (which must give the menu digit) from
+// power-on without presenting anything until the first pass's last scene
+// has begun or the program has ended (on one of `keys`, if any).
+Timeline scan_timeline(const pc::MachineConfig& config, pc::Drive& drive,
+                       const std::vector<pc::ScheduledKey>& keys = {});
+
+// A --from value: seconds, or a scene's name looked up in `timeline`. The
+// run's first display frame, or nothing with `error`.
+std::optional<int64_t> parse_start(std::string_view text, const Timeline& timeline,
+                                   std::string& error);
+// Whether `text` is a scene's name rather than a time.
+bool names_scene(std::string_view text);
+
+}  // namespace host
