@@ -18,6 +18,39 @@ int64_t first_frame_at(int64_t t_ns) {
          pc::events_by(t_ns - 1, display_frame_period.numerator, display_frame_period.denominator);
 }
 
+namespace {
+
+// The mode sets that begin a scene or the second pass: every switch to a
+// graphics mode of the show after the start-up one.
+std::vector<int64_t> scene_frames(const std::vector<ModeSet>& mode_sets) {
+  std::vector<int64_t> frames;
+  bool start_up_seen = false;
+  for (const ModeSet& set : mode_sets) {
+    if (set.mode != pc::video_mode::planar_320x200 && set.mode != pc::video_mode::linear_320x200) {
+      continue;  // the text mode of the menu and of the end
+    }
+    if (start_up_seen) frames.push_back(set.frame);
+    start_up_seen = true;
+  }
+  return frames;
+}
+
+}  // namespace
+
+Timeline timeline_from_mode_sets(const std::vector<ModeSet>& mode_sets, int64_t last_frame) {
+  const std::vector<int64_t> frames = scene_frames(mode_sets);
+  std::vector<Scene> scenes;
+  for (size_t i = 0; i < frames.size() && i < scene_names.size(); ++i) {
+    scenes.push_back({scene_names[i], frames[i]});
+  }
+  const bool complete = frames.size() > scene_names.size();
+  return Timeline(std::move(scenes), complete ? frames[scene_names.size()] : last_frame, complete);
+}
+
+bool first_pass_complete(const std::vector<ModeSet>& mode_sets) {
+  return scene_frames(mode_sets).size() > scene_names.size();
+}
+
 const Scene* Timeline::find(std::string_view name) const {
   for (const Scene& scene : scenes_) {
     if (scene.name == name) return &scene;

@@ -7,8 +7,10 @@
 // A scene's first frame is the one that shows its video mode: the program
 // sets mode 0Dh (and draws while the screen is black) at start-up, then 13h
 // for the title, and each scene of the cycle sets its own, 0Dh and 13h in
-// turn. Display frame n is shown from n x the frame period on
-// (host/video_timing.h), so an output that starts with frame n starts there.
+// turn; the next switch after the last scene's begins the second pass. The
+// text mode (of the menu, and of the show's end) begins nothing. Display
+// frame n is shown from n x the frame period on (host/video_timing.h), so an
+// output that starts with frame n starts there.
 //
 // Nothing here knows a window or a file: the page can use it as it is.
 #pragma once
@@ -46,10 +48,16 @@ struct Scene {
 class Timeline {
  public:
   Timeline() = default;
-  explicit Timeline(std::vector<Scene> scenes) : scenes_(std::move(scenes)) {}
+  explicit Timeline(std::vector<Scene> scenes, int64_t end_frame = 0, bool complete = false)
+      : scenes_(std::move(scenes)), end_frame_(end_frame), complete_(complete) {}
 
   // The scenes found, in order (fewer than seven when the show ended first).
   const std::vector<Scene>& scenes() const { return scenes_; }
+  // The first frame after the first pass: the second pass's first, or where
+  // the run ended before that (the end of a timeline bar).
+  int64_t end_frame() const { return end_frame_; }
+  // Whether the run reached the second pass.
+  bool complete() const { return complete_; }
   const Scene* find(std::string_view name) const;
   // The scene under way at `frame` (null before the title).
   const Scene* scene_at(int64_t frame) const;
@@ -62,11 +70,26 @@ class Timeline {
 
  private:
   std::vector<Scene> scenes_;
+  int64_t end_frame_ = 0;
+  bool complete_ = false;
 };
 
+// A video mode set of a run: the mode, and the number of the retrace that
+// follows it (the first picture, the first display frame, that shows it).
+struct ModeSet {
+  int mode;
+  int64_t frame;
+};
+
+// The timeline from a run's mode sets, in order; `last_frame` is where the
+// run ended (the end when it ended before the second pass).
+Timeline timeline_from_mode_sets(const std::vector<ModeSet>& mode_sets, int64_t last_frame);
+// Whether these mode sets reach the second pass (a scan may stop there).
+bool first_pass_complete(const std::vector<ModeSet>& mode_sets);
+
 // Runs a machine built from `config` (which must give the menu digit) from
-// power-on without presenting anything until the first pass's last scene
-// has begun or the program has ended (on one of `keys`, if any).
+// power-on without presenting anything until the second pass begins or the
+// program has ended (on one of `keys`, if any).
 Timeline scan_timeline(const pc::MachineConfig& config, pc::Drive& drive,
                        const std::vector<pc::ScheduledKey>& keys = {});
 

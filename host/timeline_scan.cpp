@@ -11,37 +11,35 @@ namespace host {
 
 namespace {
 
-// The program's start-up mode set, before the title's: the screen is black.
-constexpr size_t start_up_mode_sets = 1;
-
 void run_program(void* program) {
   intro::program_entry(*static_cast<intro::Intro*>(program));
 }
 
-// Notes the frames of the program's mode sets.
+// Notes the program's mode sets.
 class ModeSets : public pc::TraceSink {
  public:
   void record(int64_t, int64_t frame, std::string_view event,
               std::initializer_list<pc::TraceField> fields) override {
     if (event != "mode_set") return;
     for (const pc::TraceField& field : fields) {
-      if (field.key == "mode" && field.number_value == pc::video_mode::text_80x25) ended = true;
+      if (field.key == "mode") {
+        sets.push_back({static_cast<int>(field.number_value), frame});
+        done = first_pass_complete(sets);
+      }
     }
-    if (!ended) frames.push_back(frame);
   }
-  bool done() const { return ended || frames.size() >= start_up_mode_sets + scene_names.size(); }
 
-  std::vector<int64_t> frames;
-  bool ended = false;  // back in text mode: the show is over
+  std::vector<ModeSet> sets;
+  bool done = false;  // the second pass has begun
 };
 
-// Shows nothing and stops the machine once the scenes are known.
+// Shows nothing and stops the machine once the first pass is known.
 class Unseen : public pc::HostLink {
  public:
   explicit Unseen(const ModeSets& mode_sets) : mode_sets_(mode_sets) {}
   bool wants_picture(int64_t) const override { return false; }
   void pace(int64_t, pc::MachineInput& input) override {
-    if (mode_sets_.done() && !stopped_) {
+    if (mode_sets_.done && !stopped_) {
       stopped_ = true;
       input.give_up("the scenes are known", 0);
     }
@@ -62,12 +60,7 @@ Timeline scan_timeline(const pc::MachineConfig& config, pc::Drive& drive,
   for (const pc::ScheduledKey& key : keys) machine->keyboard().schedule(key);
   auto program = std::make_unique<intro::Intro>();
   machine->run(run_program, program.get());
-  std::vector<Scene> scenes;
-  for (size_t i = start_up_mode_sets; i < mode_sets.frames.size(); ++i) {
-    const size_t scene = i - start_up_mode_sets;
-    if (scene < scene_names.size()) scenes.push_back({scene_names[scene], mode_sets.frames[i]});
-  }
-  return Timeline(std::move(scenes));
+  return timeline_from_mode_sets(mode_sets.sets, machine->vga().retraces());
 }
 
 }  // namespace host

@@ -2,7 +2,7 @@
 
 #include "host/picture_rgb.h"
 #include "host/web/page_calls.h"
-#include "host/web/timeline.h"
+#include "host/web/timeline_json.h"
 #include "pc/run_end.h"
 
 namespace web {
@@ -33,7 +33,7 @@ void WebHost::present(const pc::Picture& picture) {
                      frame_seconds(picture.frame_number));
 }
 
-void WebHost::audio(const pc::AudioBlock& block) {
+void WebHost::audio_block(const pc::AudioBlock& block) {
   if (left_) return;
   if (block.frames == 0 || block.rate_numerator == 0) return;  // no card, or no sound yet
   constexpr float full_scale = 32768.0f;

@@ -1,17 +1,20 @@
-// The page as the machine's host: pictures go to the page's canvas, keys
-// and clicks come from it, and the machine is paced against the page's
-// clock, yielding to the browser at every retrace (the program's loop runs
-// on the page's thread, suspended and resumed there by Asyncify). The
-// card's sound goes to the page as it is made, at the card's own rate; the
-// page's audio worklet converts it to the context's rate.
+// The page as the presenter of the host's pipeline (host/pipeline.h):
+// pictures go to the page's canvas, keys and clicks come from it, and the
+// machine is paced against the page's clock, yielding to the browser at
+// every retrace (the program's loop runs on the page's thread, suspended and
+// resumed there by Asyncify). As the pipeline's sound sink it hands the
+// card's sound to the page as it is made, at the card's own rate; the page's
+// audio worklet converts it to the context's rate.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <vector>
 
+#include "host/pipeline.h"
+#include "host/presenter.h"
 #include "host/web/pacer.h"
-#include "pc/host_link.h"
+#include "pc/vga/vga.h"
 
 namespace web {
 
@@ -20,12 +23,15 @@ struct KeyEvent {
   uint8_t scan_code;
 };
 
-class WebHost : public pc::HostLink {
+class WebHost : public host::Presenter, public host::AudioBlockSink {
  public:
+  // host::Presenter
+  bool wants_picture(int64_t) const override { return true; }
   void present(const pc::Picture& picture) override;
-  void audio(const pc::AudioBlock& block) override;
   bool real_time() const override { return true; }
   void pace(int64_t now_ns, pc::MachineInput& input) override;
+  // host::AudioBlockSink
+  void audio_block(const pc::AudioBlock& block) override;
 
   // A fresh machine: its clock starts again from zero, and keys typed after
   // the last run ended are not for it.
@@ -68,5 +74,14 @@ class WebHost : public pc::HostLink {
   // Page time of the last yield to the browser.
   double last_yield_ms_ = 0;
 };
+
+// Starts a run of the page at display frame `first_frame` (a seek's, or 0):
+// nothing reaches the page before the retrace that makes that frame's
+// picture, and the sound from there on, in whole blocks, since the page
+// queues it untimed behind what it has.
+inline void show_from(host::Pipeline& pipeline, host::AudioBlockSink& sound, int64_t first_frame) {
+  pipeline.set_start(first_frame, pc::Vga::retrace_start_ns(first_frame));
+  pipeline.add_audio_sink(sound, host::Pipeline::From::start);
+}
 
 }  // namespace web

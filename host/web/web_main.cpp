@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "host/options.h"
+#include "host/pipeline.h"
+#include "host/timeline.h"
 #include "host/web/memory_drive.h"
 #include "host/web/module_check.h"
 #include "host/web/page_calls.h"
-#include "host/web/scene_scan.h"
-#include "host/web/show_from.h"
-#include "host/web/timeline.h"
+#include "host/web/timeline_json.h"
 #include "host/web/web_host.h"
 #include "intro/intro.h"
 #include "intro/show/show.h"
@@ -90,8 +90,9 @@ int run_once(Session& s) {
   config.gus_port = s.options.gus_port;
   update_timeline(s, config);
   s.host.begin_run();
-  web::ShowFrom link(s.host, s.start_frame);
-  auto machine = std::make_unique<pc::Machine>(config, link, drive);
+  host::Pipeline pipeline(s.host);
+  web::show_from(pipeline, s.host, s.start_frame);
+  auto machine = std::make_unique<pc::Machine>(config, pipeline, drive);
   for (const pc::ScheduledKey& key : scheduled_keys(s.options)) machine->keyboard().schedule(key);
   auto program = std::make_unique<intro::Intro>();
   s.running = true;
@@ -154,8 +155,8 @@ EMSCRIPTEN_KEEPALIVE void web_scan_timeline() {
   web::MemoryDrive drive;
   if (s.module) drive.put(module_dos_name, s.module);
   const double started_ms = web::page::wall_ms();
-  const web::Timeline timeline =
-      web::scan_timeline(s.scan_config, drive, scheduled_keys(s.options));
+  const host::Timeline timeline =
+      host::scan_timeline(s.scan_config, drive, scheduled_keys(s.options));
   std::string json = web::timeline_json(timeline);
   json.insert(json.size() - 1, ",\"scan_ms\":" + std::to_string(web::page::wall_ms() - started_ms));
   web::page::timeline(json.c_str());
@@ -171,7 +172,7 @@ EMSCRIPTEN_KEEPALIVE void web_restart() {
 // a fresh machine runs there without presenting. A run that has ended
 // starts again (the page then lets the program go on). Returns that frame.
 EMSCRIPTEN_KEEPALIVE double web_seek(double seconds) {
-  const int64_t frame = web::first_frame_at(to_ns(seconds < 0 ? 0 : seconds));
+  const int64_t frame = host::first_frame_at(to_ns(seconds < 0 ? 0 : seconds));
   if (session().running) {
     session().host.queue_seek(frame);
   } else {

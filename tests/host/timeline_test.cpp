@@ -3,20 +3,77 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "host/drive_folder.h"
 #include "pc/machine.h"
+#include "pc/vga/vga.h"
 
 namespace host {
 namespace {
 
 TEST(Timeline, TheFirstFrameAtATimeStartsThereOrJustAfter) {
   EXPECT_EQ(first_frame_at(0), 0);
-  for (int64_t n = 1; n < 3000; n += 7) {
+  EXPECT_EQ(first_frame_at(-5), 0);
+  EXPECT_EQ(first_frame_at(1), 1);
+  // Across two minutes of frames, whose starts round down to whole ns.
+  for (int64_t n = 1; n < 70 * 120; n += 7) {
     const int64_t start = frame_start_ns(n);
     EXPECT_EQ(first_frame_at(start), n);
     EXPECT_EQ(first_frame_at(start - 1), n) << n;
     EXPECT_EQ(first_frame_at(start + 1), n + 1) << n;
+  }
+  // --from 53.5 and the page's t=53.5 start at the same frame:
+  // 53.5 / (1796 / 125875) = 3749.6
+  EXPECT_EQ(first_frame_at(53'500'000'000), 3750);
+}
+
+TEST(Timeline, NamesTheScenesOfTheFirstPassFromTheModeSets) {
+  constexpr int text = pc::video_mode::text_80x25;
+  constexpr int planar = pc::video_mode::planar_320x200;
+  constexpr int linear = pc::video_mode::linear_320x200;
+  // Start-up, the title, the six scenes and the second pass's first.
+  const std::vector<ModeSet> first_pass = {{planar, 30},   {linear, 30},   {planar, 2134},
+                                           {linear, 2588}, {planar, 3751}, {linear, 4871},
+                                           {planar, 5726}, {linear, 6847}, {planar, 7815}};
+  std::vector<ModeSet> and_more = first_pass;
+  and_more.insert(and_more.end(), {{linear, 8270}, {text, 8761}});
+  const std::vector<int64_t> pass_scenes = {30, 2134, 2588, 3751, 4871, 5726, 6847};
+  struct Case {
+    const char* what;
+    std::vector<ModeSet> mode_sets;
+    int64_t last_frame;
+    std::vector<int64_t> scene_frames;  // title, digits, ... as far as reached
+    int64_t end_frame;
+    bool complete;
+  };
+  const Case cases[] = {
+      {"a whole first pass and a little of the second", and_more, 8762, pass_scenes, 7815, true},
+      {"the run stops where the second pass begins", first_pass, 7816, pass_scenes, 7815, true},
+      {"a key ends the show in the moire: the end is the run's",
+       {{planar, 0}, {linear, 0}, {planar, 2104}, {linear, 2557}, {planar, 3720}, {text, 4000}},
+       4001,
+       {0, 2104, 2557, 3720},
+       4001,
+       false},
+      {"text mode sets before start-up count for nothing",
+       {{text, 0}, {text, 3}},
+       50,
+       {},
+       50,
+       false},
+      {"start-up alone, before the title", {{text, 0}, {planar, 30}}, 30, {}, 30, false},
+  };
+  for (const Case& c : cases) {
+    const Timeline timeline = timeline_from_mode_sets(c.mode_sets, c.last_frame);
+    ASSERT_EQ(timeline.scenes().size(), c.scene_frames.size()) << c.what;
+    for (size_t i = 0; i < c.scene_frames.size(); ++i) {
+      EXPECT_EQ(timeline.scenes()[i].name, scene_names[i]) << c.what;
+      EXPECT_EQ(timeline.scenes()[i].first_frame, c.scene_frames[i]) << c.what << ", scene " << i;
+    }
+    EXPECT_EQ(timeline.end_frame(), c.end_frame) << c.what;
+    EXPECT_EQ(timeline.complete(), c.complete) << c.what;
+    EXPECT_EQ(first_pass_complete(c.mode_sets), c.complete) << c.what;
   }
 }
 
@@ -74,6 +131,9 @@ TEST(Timeline, TheFirstPassScenesComeFromTheirModeSets) {
   config.menu_digit = 2;
   const Timeline timeline = scan_timeline(config, drive);
   ASSERT_EQ(timeline.scenes().size(), scene_names.size());
+  // It runs on to the second pass, for where the first one ends.
+  EXPECT_TRUE(timeline.complete());
+  EXPECT_GT(timeline.end_frame(), timeline.find("page3")->first_frame);
   int64_t before = 0;
   for (size_t i = 0; i < scene_names.size(); ++i) {
     EXPECT_EQ(timeline.scenes()[i].name, scene_names[i]);

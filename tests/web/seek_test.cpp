@@ -1,15 +1,18 @@
 // A seek's run against a run shown from power-on, on the native build of the
-// page's parts: what a run shown from a frame hands its host, and the
-// timeline the page's scan finds.
+// page's parts: what a run shown from a frame hands the page through the
+// host's pipeline, and the timeline the scan finds on the page's drive.
 #include <gtest/gtest.h>
 
 #include <map>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <vector>
 
+#include "host/pipeline.h"
+#include "host/timeline.h"
 #include "host/web/memory_drive.h"
-#include "host/web/scene_scan.h"
-#include "host/web/show_from.h"
+#include "host/web/web_host.h"
 #include "intro/intro.h"
 #include "pc/machine.h"
 #include "tests/support/test_machine.h"
@@ -25,8 +28,9 @@ uint64_t hash(const uint8_t* bytes, size_t count, uint64_t h = 14695981039346656
 }
 
 // Hashes of each picture (pixels, colours, mode) by frame, of each sound
-// block by its end, and the first moment it was paced at.
-class HashingHost : public pc::HostLink {
+// block by its end, and the first moment it was paced at: the page as the
+// pipeline's presenter and sound sink.
+class HashingHost : public host::Presenter, public host::AudioBlockSink {
  public:
   explicit HashingHost(std::vector<int64_t> wanted = {}) : wanted_(std::move(wanted)) {}
   bool wants_picture(int64_t frame) const override {
@@ -42,7 +46,7 @@ class HashingHost : public pc::HostLink {
     pictures[picture.frame_number] = hash(&picture.video_mode, 1, h);
     modes[picture.frame_number] = picture.video_mode;
   }
-  void audio(const pc::AudioBlock& block) override {
+  void audio_block(const pc::AudioBlock& block) override {
     sound[block.end_ns] = hash(reinterpret_cast<const uint8_t*>(block.samples), block.frames * 4);
   }
   void pace(int64_t now_ns, pc::MachineInput&) override {
@@ -75,17 +79,24 @@ web::MemoryDrive shipped_drive() {
   return drive;
 }
 
-// The show until a key at `seconds`, through `link` (the host itself, or a
-// ShowFrom around it).
-void run_show(pc::HostLink& link, double seconds) {
+// The show until a key at `seconds`, through a pipeline around `shown` that
+// starts as the page's does for a seek to `first_frame` (none: from
+// power-on, everything passes).
+void run_show(HashingHost& shown, double seconds, std::optional<int64_t> first_frame = {}) {
+  host::Pipeline pipeline(shown);
+  if (first_frame) {
+    web::show_from(pipeline, shown, *first_frame);
+  } else {
+    pipeline.add_audio_sink(shown);
+  }
   web::MemoryDrive drive = shipped_drive();
-  pc::Machine machine(show_config(), link, drive);
+  pc::Machine machine(show_config(), pipeline, drive);
   machine.keyboard().schedule({static_cast<int64_t>(seconds * ns_per_second), ' '});
   auto program = std::make_unique<intro::Intro>();
   machine.run(run_program, program.get());
 }
 
-TEST(ShowFrom, ARunShownFromAFrameHandsOverWhatARunFromPowerOnDoesFromThere) {
+TEST(PageSeek, ARunShownFromAFrameHandsOverWhatARunFromPowerOnDoesFromThere) {
   HashingHost whole;
   run_show(whole, 34);
   // From power-on, the title's first frame, a cross-fade, the digits scene
@@ -93,8 +104,7 @@ TEST(ShowFrom, ARunShownFromAFrameHandsOverWhatARunFromPowerOnDoesFromThere) {
   for (const int64_t first :
        {int64_t{0}, int64_t{30}, int64_t{321}, int64_t{2200}, int64_t{2380}}) {
     HashingHost seen;
-    web::ShowFrom link(seen, first);
-    run_show(link, 34);
+    run_show(seen, 34, first);
     const int64_t start_ns = pc::Vga::retrace_start_ns(first);
     std::map<int64_t, uint64_t> pictures_from(whole.pictures.lower_bound(first),
                                               whole.pictures.end());
@@ -108,47 +118,49 @@ TEST(ShowFrom, ARunShownFromAFrameHandsOverWhatARunFromPowerOnDoesFromThere) {
 
 TEST(SceneScan, FindsTheScenesWhereTheScreenChangesMode) {
   web::MemoryDrive drive = shipped_drive();
-  const web::Timeline timeline = web::scan_timeline(show_config(), drive, {});
-  ASSERT_TRUE(timeline.complete);
-  ASSERT_EQ(timeline.scenes.size(), web::scene_names.size());
+  const host::Timeline timeline = host::scan_timeline(show_config(), drive);
+  ASSERT_TRUE(timeline.complete());
+  ASSERT_EQ(timeline.scenes().size(), host::scene_names.size());
   // The pictures on either side of each start, from a run that shows them.
   std::vector<int64_t> wanted;
-  for (const web::Scene& scene : timeline.scenes) {
-    wanted.push_back(scene.frame - 1);
-    wanted.push_back(scene.frame);
+  for (const host::Scene& scene : timeline.scenes()) {
+    wanted.push_back(scene.first_frame - 1);
+    wanted.push_back(scene.first_frame);
   }
-  wanted.push_back(timeline.end_frame - 1);
-  wanted.push_back(timeline.end_frame);
+  wanted.push_back(timeline.end_frame() - 1);
+  wanted.push_back(timeline.end_frame());
   HashingHost shown(wanted);
-  run_show(shown, static_cast<double>(pc::Vga::retrace_start_ns(timeline.end_frame + 1)) / 1e9);
-  const std::map<std::string, int> scene_modes = {
+  run_show(shown, static_cast<double>(pc::Vga::retrace_start_ns(timeline.end_frame() + 1)) / 1e9);
+  const std::map<std::string_view, int> scene_modes = {
       {"title", pc::video_mode::linear_320x200}, {"digits", pc::video_mode::planar_320x200},
       {"page1", pc::video_mode::linear_320x200}, {"moire", pc::video_mode::planar_320x200},
       {"page2", pc::video_mode::linear_320x200}, {"gears", pc::video_mode::planar_320x200},
       {"page3", pc::video_mode::linear_320x200}};
   int64_t previous = -1;
-  for (const web::Scene& scene : timeline.scenes) {
-    EXPECT_GT(scene.frame, previous) << scene.name;
-    previous = scene.frame;
-    EXPECT_EQ(shown.modes.at(scene.frame), scene_modes.at(scene.name)) << scene.name;
-    EXPECT_NE(shown.modes.at(scene.frame - 1), shown.modes.at(scene.frame)) << scene.name;
+  for (const host::Scene& scene : timeline.scenes()) {
+    EXPECT_GT(scene.first_frame, previous) << scene.name;
+    previous = scene.first_frame;
+    EXPECT_EQ(shown.modes.at(scene.first_frame), scene_modes.at(scene.name)) << scene.name;
+    EXPECT_NE(shown.modes.at(scene.first_frame - 1), shown.modes.at(scene.first_frame))
+        << scene.name;
   }
   // The second pass begins with the digits scene again.
-  EXPECT_EQ(shown.modes.at(timeline.end_frame), pc::video_mode::planar_320x200);
-  EXPECT_EQ(shown.modes.at(timeline.end_frame - 1), pc::video_mode::linear_320x200);
+  EXPECT_EQ(shown.modes.at(timeline.end_frame()), pc::video_mode::planar_320x200);
+  EXPECT_EQ(shown.modes.at(timeline.end_frame() - 1), pc::video_mode::linear_320x200);
 }
 
 TEST(SceneScan, AShowThatEndsEarlyHasTheScenesItReached) {
   web::MemoryDrive drive = shipped_drive();
-  const web::Timeline whole = web::scan_timeline(show_config(), drive, {});
-  const int64_t key_ns = pc::Vga::retrace_start_ns(whole.scenes[3].frame + 100);  // in the moire
-  const web::Timeline ended = web::scan_timeline(show_config(), drive, {{key_ns, ' '}});
-  EXPECT_FALSE(ended.complete);
-  ASSERT_EQ(ended.scenes.size(), 4u);
-  EXPECT_STREQ(ended.scenes[3].name, "moire");
-  EXPECT_EQ(ended.scenes[3].frame, whole.scenes[3].frame);
-  EXPECT_GT(ended.end_frame, whole.scenes[3].frame + 100);
-  EXPECT_LT(ended.end_frame, whole.scenes[4].frame);
+  const host::Timeline whole = host::scan_timeline(show_config(), drive);
+  const int64_t moire = whole.find("moire")->first_frame;
+  const int64_t key_ns = pc::Vga::retrace_start_ns(moire + 100);
+  const host::Timeline ended = host::scan_timeline(show_config(), drive, {{key_ns, ' '}});
+  EXPECT_FALSE(ended.complete());
+  ASSERT_EQ(ended.scenes().size(), 4u);
+  EXPECT_EQ(ended.scenes()[3].name, "moire");
+  EXPECT_EQ(ended.scenes()[3].first_frame, moire);
+  EXPECT_GT(ended.end_frame(), moire + 100);
+  EXPECT_LT(ended.end_frame(), whole.find("page2")->first_frame);
 }
 
 }  // namespace
