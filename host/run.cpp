@@ -265,8 +265,11 @@ int run_intro(const Options& options, const char* /*argv0*/) {
   // runs unseen to the frame asked for, with the menu's digit kept.
   std::unique_ptr<Pipeline> pipeline;
   std::unique_ptr<pc::Machine> machine;
-  // The sound of the unseen stretch, converted alongside the machine.
+  // The sound of the unseen stretch, converted alongside the machine; in a
+  // headless run without a video (whose pictures and sound share one
+  // writer), all of it.
   std::optional<CatchUpSound> catch_up;
+  const bool sound_alongside = headless && !video;
   pc::RunResult result;
   for (int64_t run_first_frame = first_frame;;) {
     machine.reset();
@@ -287,7 +290,10 @@ int run_intro(const Options& options, const char* /*argv0*/) {
     pipeline->add_picture_sink(screenshot_output, Pipeline::From::power_on);
     pipeline->add_picture_sink(frame_output);
     if (video_pictures) pipeline->add_picture_sink(*video_pictures);
-    if (audio) pipeline->add_audio_sink(catch_up.emplace(*audio, run_start_ns));
+    if (audio) {
+      pipeline->add_audio_sink(
+          catch_up.emplace(*audio, sound_alongside ? CatchUpSound::whole_run : run_start_ns));
+    }
     signal_pipeline = pipeline.get();
     if (stop_requested) pipeline->request_stop_from_signal();
 
