@@ -265,6 +265,21 @@ uint8_t Machine::port_in(uint16_t port) {
   return value;
 }
 
+uint16_t Machine::port_in16_with_events(uint16_t port) {
+  contact_with_events(config_.costs.port_access_ns);
+  return bus_.read16(port);
+}
+
+void Machine::port_out_with_events(uint16_t port, uint8_t value) {
+  contact_with_events(config_.costs.port_access_ns);
+  bus_.write8(port, value);
+}
+
+void Machine::port_out16_with_events(uint16_t port, uint16_t value) {
+  contact_with_events(config_.costs.port_access_ns);
+  bus_.write16(port, value);
+}
+
 void Machine::spend_cycles(uint32_t cycles) {
   contact(int64_t{cycles} * config_.costs.cpu_cycle_ps / 1000);
 }

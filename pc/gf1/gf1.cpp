@@ -25,7 +25,6 @@ constexpr int dram_address_high_shift = 16;
 constexpr uint8_t dram_address_high_mask = 0x0F;
 constexpr uint8_t dma_terminal_count = 0x40;    // read of 41h: a DMA transfer ended
 constexpr uint8_t sampling_irq_pending = 0x40;  // read of 49h
-constexpr uint8_t voice_select_mask = voice_count - 1;
 constexpr uint8_t pan_mask = pan_positions - 1;
 constexpr uint32_t all_voices = ~0u;
 
@@ -147,49 +146,51 @@ Gf1::Gf1(Bus& bus, const Clock& clock, uint16_t base_port, Tap tap)
   schedule_next_frame();
   auto at = [base_port](uint16_t offset) { return static_cast<uint16_t>(base_port + offset); };
   // Plain functions with the card as their context: the quick form of a
-  // handler, as a sample upload is five accesses a byte. Each first renders
-  // the output up to the access.
-  bus.on_write(at(port::mix_control), this,
-               [](void* context, uint8_t value) { synced(context).mix_control_ = value; });
-  bus.on_read(at(port::irq_status), this,
-              [](void* context) { return synced(context).irq_status(); });
-  bus.on_write(at(port::voice_select), this, [](void* context, uint8_t value) {
-    synced(context).voice_select_ = value & voice_select_mask;
-  });
-  bus.on_read(at(port::voice_select), this,
-              [](void* context) { return synced(context).voice_select_; });
-  bus.on_write(at(port::register_select), this,
-               [](void* context, uint8_t value) { synced(context).register_select_ = value; });
-  bus.on_read(at(port::register_select), this,
-              [](void* context) { return synced(context).register_select_; });
-  bus.on_write(at(port::data_low), this,
-               [](void* context, uint8_t value) { synced(context).write_data_low(value); });
-  bus.on_write(at(port::data_high), this,
-               [](void* context, uint8_t value) { synced(context).write_data_high(value); });
-  bus.on_write16(at(port::data_low), this, [](void* context, uint16_t value) {
-    Gf1& gf1 = synced(context);
-    gf1.write_data_low(static_cast<uint8_t>(value));
-    gf1.write_data_high(static_cast<uint8_t>(value >> 8));
-  });
-  bus.on_read(at(port::data_low), this,
-              [](void* context) { return static_cast<uint8_t>(synced(context).read_data(false)); });
-  bus.on_read(at(port::data_high), this, [](void* context) {
-    return static_cast<uint8_t>(synced(context).read_data(true) >> 8);
-  });
-  bus.on_read16(at(port::data_low), this,
-                [](void* context) { return synced(context).read_data(true); });
-  bus.on_write(at(port::dram_data), this,
-               [](void* context, uint8_t value) { synced(context).write_dram(value); });
-  bus.on_read(at(port::dram_data), this, [](void* context) {
-    const Gf1& gf1 = synced(context);
-    return gf1.dram_[gf1.dram_address_ & dram_address_mask];
-  });
+  // handler, as a sample upload is five accesses a byte.
+  bus.on_write(at(port::mix_control), this, on_write<uint8_t, &Gf1::write_mix_control>);
+  bus.on_read(at(port::irq_status), this, on_read<uint8_t, &Gf1::read_irq_status>);
+  bus.on_write(at(port::voice_select), this, on_write<uint8_t, &Gf1::write_voice_select>);
+  bus.on_read(at(port::voice_select), this, on_read<uint8_t, &Gf1::read_voice_select>);
+  bus.on_write(at(port::register_select), this, on_write<uint8_t, &Gf1::write_register_select>);
+  bus.on_read(at(port::register_select), this, on_read<uint8_t, &Gf1::read_register_select>);
+  bus.on_write(at(port::data_low), this, on_write<uint8_t, &Gf1::write_data_low>);
+  bus.on_write(at(port::data_high), this, on_write<uint8_t, &Gf1::write_data_high>);
+  bus.on_write16(at(port::data_low), this, on_write<uint16_t, &Gf1::write_data_16>);
+  bus.on_read(at(port::data_low), this, on_read<uint8_t, &Gf1::read_data_low>);
+  bus.on_read(at(port::data_high), this, on_read<uint8_t, &Gf1::read_data_high>);
+  bus.on_read16(at(port::data_low), this, on_read<uint16_t, &Gf1::read_data_16>);
+  bus.on_write(at(port::dram_data), this, on_write<uint8_t, &Gf1::write_dram>);
+  bus.on_read(at(port::dram_data), this, on_read<uint8_t, &Gf1::read_dram>);
 }
 
-Gf1& Gf1::synced(void* context) {
+template <typename Value, void (Gf1::*write)(Value)>
+void Gf1::on_write(void* context, Value value) {
   Gf1& gf1 = *static_cast<Gf1*>(context);
+  if (gf1.frame_due()) [[unlikely]] {
+    return render_then_write<Value, write>(gf1, value);
+  }
+  (gf1.*write)(value);
+}
+
+template <typename Value, void (Gf1::*write)(Value)>
+void Gf1::render_then_write(Gf1& gf1, Value value) {
   gf1.sync();
-  return gf1;
+  (gf1.*write)(value);
+}
+
+template <typename Value, Value (Gf1::*read)()>
+Value Gf1::on_read(void* context) {
+  Gf1& gf1 = *static_cast<Gf1*>(context);
+  if (gf1.frame_due()) [[unlikely]] {
+    return render_then_read<Value, read>(gf1);
+  }
+  return (gf1.*read)();
+}
+
+template <typename Value, Value (Gf1::*read)()>
+Value Gf1::render_then_read(Gf1& gf1) {
+  gf1.sync();
+  return (gf1.*read)();
 }
 
 void Gf1::write_dram(uint8_t value) {
@@ -354,6 +355,11 @@ int Gf1::voices_running() const {
 void Gf1::write_data_low(uint8_t value) {
   // A 16-bit register takes the value when its high byte follows.
   data_low_ = value;
+}
+
+void Gf1::write_data_16(uint16_t value) {
+  write_data_low(static_cast<uint8_t>(value));
+  write_data_high(static_cast<uint8_t>(value >> 8));
 }
 
 void Gf1::write_data_high(uint8_t value) {

@@ -85,8 +85,19 @@ class Gf1 {
   };
 
   void sync() { render_to(clock_.now_ns()); }
-  // The card behind a port handler's context, its output rendered up to now.
-  static Gf1& synced(void* context);
+  // Whether a frame has fallen due since the last render.
+  bool frame_due() const { return clock_.now_ns() >= next_frame_ns_; }
+  // The port handlers: each renders the output up to the access, then makes
+  // it. Most accesses come before the next frame is due; they take the
+  // access's own path and no more, and the render is a jump away.
+  template <typename Value, void (Gf1::*write)(Value)>
+  static void on_write(void* context, Value value);
+  template <typename Value, void (Gf1::*write)(Value)>
+  [[gnu::noinline]] static void render_then_write(Gf1& gf1, Value value);
+  template <typename Value, Value (Gf1::*read)()>
+  static Value on_read(void* context);
+  template <typename Value, Value (Gf1::*read)()>
+  [[gnu::noinline]] static Value render_then_read(Gf1& gf1);
   // Output already handed over makes way for more (kept until then so that
   // the blocks stay valid).
   void drop_handed_over();
@@ -102,10 +113,22 @@ class Gf1 {
   // Notes when the frame after those rendered falls due.
   void schedule_next_frame();
 
+  // What the ports do.
+  void write_mix_control(uint8_t value) { mix_control_ = value; }
+  void write_voice_select(uint8_t value) { voice_select_ = value & (gf1::voice_count - 1); }
+  uint8_t read_voice_select() { return voice_select_; }
+  void write_register_select(uint8_t value) { register_select_ = value; }
+  uint8_t read_register_select() { return register_select_; }
   void write_data_low(uint8_t value);
   void write_dram(uint8_t value);
+  uint8_t read_dram() { return dram_[dram_address_ & gf1::dram_address_mask]; }
   void write_data_high(uint8_t value);
+  void write_data_16(uint16_t value);
   uint16_t read_data(bool high_byte);
+  uint8_t read_data_low() { return static_cast<uint8_t>(read_data(false)); }
+  uint8_t read_data_high() { return static_cast<uint8_t>(read_data(true) >> 8); }
+  uint16_t read_data_16() { return read_data(true); }
+  uint8_t read_irq_status() { return irq_status(); }
   void write_register_8(uint8_t number, uint8_t value);
   void write_register_16(uint8_t number, uint16_t value);
   uint16_t read_register(uint8_t number, bool with_side_effects);
