@@ -64,7 +64,7 @@ void clamp_mix(int16_t* out, const int32_t* mix, int count) {
   for (; i < count; ++i) out[i] = clamp_sample(mix[i]);
 }
 
-bool is_16_bit(uint8_t number) {
+constexpr bool is_16_bit(uint8_t number) {
   switch (number) {
     case reg::frequency_control:
     case reg::start_high:
@@ -84,7 +84,7 @@ bool is_16_bit(uint8_t number) {
 
 // Whether a voice register bears on what the voice adds while at rest: its
 // sample, volume and pan, and whether it moves or ramps at all.
-bool shapes_rest(uint8_t number) {
+constexpr bool shapes_rest(uint8_t number) {
   switch (number) {
     case reg::voice_control:
     case reg::current_volume:
@@ -359,16 +359,30 @@ void Gf1::write_data_low(uint8_t value) {
 
 void Gf1::write_data_16(uint16_t value) {
   write_data_low(static_cast<uint8_t>(value));
-  write_data_high(static_cast<uint8_t>(value >> 8));
+  data_writers_[register_select_](*this, value);
 }
 
 void Gf1::write_data_high(uint8_t value) {
-  if (is_16_bit(register_select_)) {
-    write_register_16(register_select_, static_cast<uint16_t>(in_high_byte(value) | data_low_));
+  data_writers_[register_select_](*this, static_cast<uint16_t>(in_high_byte(value) | data_low_));
+}
+
+template <uint8_t number>
+void Gf1::write_data_word(Gf1& gf1, uint16_t word) {
+  if constexpr (is_16_bit(number)) {
+    gf1.write_register_16(number, word);
   } else {
-    write_register_8(register_select_, value);
+    gf1.write_register_8(number, static_cast<uint8_t>(word >> 8));
   }
 }
+
+template <size_t... numbers>
+constexpr std::array<Gf1::DataWriter, sizeof...(numbers)> Gf1::data_writer_table(
+    std::index_sequence<numbers...>) {
+  return {&write_data_word<static_cast<uint8_t>(numbers)>...};
+}
+
+const std::array<Gf1::DataWriter, Gf1::register_numbers> Gf1::data_writers_ =
+    data_writer_table(std::make_index_sequence<register_numbers>());
 
 uint16_t Gf1::read_data(bool high_byte) {
   // Reading has side effects (the IRQ source) only where the value is.
@@ -376,7 +390,7 @@ uint16_t Gf1::read_data(bool high_byte) {
   return read_register(number, high_byte || is_16_bit(number));
 }
 
-void Gf1::write_register_8(uint8_t number, uint8_t value) {
+inline void Gf1::write_register_8(uint8_t number, uint8_t value) {
   Voice& voice = selected();
   if (shapes_rest(number)) stale_voices_ |= 1u << voice_select_;
   switch (number) {
@@ -431,7 +445,7 @@ void Gf1::write_register_8(uint8_t number, uint8_t value) {
   }
 }
 
-void Gf1::write_register_16(uint8_t number, uint16_t value) {
+inline void Gf1::write_register_16(uint8_t number, uint16_t value) {
   Voice& voice = selected();
   if (shapes_rest(number)) stale_voices_ |= 1u << voice_select_;
   switch (number) {

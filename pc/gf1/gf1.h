@@ -129,8 +129,20 @@ class Gf1 {
   uint8_t read_data_high() { return static_cast<uint8_t>(read_data(true) >> 8); }
   uint16_t read_data_16() { return read_data(true); }
   uint8_t read_irq_status() { return irq_status(); }
-  void write_register_8(uint8_t number, uint8_t value);
-  void write_register_16(uint8_t number, uint16_t value);
+  // A write of the data port completes the selected register: a 16-bit one
+  // takes the word, an 8-bit one its high byte. Each register number has
+  // its own writer, in which the register's case is all that is left of
+  // these two, so a write finds its register in one look at a table.
+  using DataWriter = void (*)(Gf1& gf1, uint16_t word);
+  static constexpr size_t register_numbers = 256;
+  template <uint8_t number>
+  static void write_data_word(Gf1& gf1, uint16_t word);
+  template <size_t... numbers>
+  static constexpr std::array<DataWriter, sizeof...(numbers)> data_writer_table(
+      std::index_sequence<numbers...>);
+  static const std::array<DataWriter, register_numbers> data_writers_;
+  [[gnu::always_inline]] void write_register_8(uint8_t number, uint8_t value);
+  [[gnu::always_inline]] void write_register_16(uint8_t number, uint16_t value);
   uint16_t read_register(uint8_t number, bool with_side_effects);
   void write_reset(uint8_t value);
   void set_active_voices(int voices);

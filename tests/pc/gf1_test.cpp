@@ -432,6 +432,49 @@ TEST(Gf1Test, ASixteenBitRegisterTakesEffectOnItsHighByte) {
   EXPECT_EQ(card.get16(0x81), 0x1234);
 }
 
+// Either form of the data port completes a register: the word, or its low
+// then its high byte, for a 16-bit register; the high byte, alone or as the
+// word's, for an 8-bit one.
+TEST(Gf1Test, EveryRegisterTakesItsValueFromEitherFormOfTheDataPort) {
+  struct Case {
+    uint8_t number;
+    bool wide;
+    uint16_t written;
+    uint16_t read;  // as a word, an 8-bit register in its high byte
+  };
+  const Case cases[] = {
+      {reg::frequency_control, true, 0x1234, 0x1234},
+      {reg::start_high, true, 0x1ABC, 0x1ABC},
+      {reg::start_low, true, 0xABCD, 0xABC0},  // the boundary's low bits are not kept
+      {reg::end_high, true, 0x0123, 0x0123},
+      {reg::end_low, true, 0x5678, 0x5660},
+      {reg::ramp_rate, false, 0x3F00, 0x3F00},
+      {reg::ramp_start, false, 0x1000, 0x1000},
+      {reg::ramp_end, false, 0xE000, 0xE000},
+      {reg::current_volume, true, 0xABC0, 0xABC0},
+      {reg::position_high, true, 0x0FED, 0x0FED},
+      {reg::position_low, true, 0x4321, 0x4321},
+      {reg::pan, false, 0x0900, 0x0900},
+      {reg::dram_address_low, true, 0xBEEF, 0xBEEF},
+      {reg::dram_address_high, false, 0x0500, 0x0500},
+  };
+  Card card;
+  card.select(5);
+  for (const Case& c : cases) {
+    const auto read_at = static_cast<uint8_t>(
+        c.number < reg::active_voices ? c.number + reg::read_offset : c.number);
+    const auto low = static_cast<uint8_t>(c.written);
+    const auto high = static_cast<uint8_t>(c.written >> 8);
+    card.set16(c.number, 0);
+    card.set16(c.number, c.written);
+    EXPECT_EQ(card.get16(read_at), c.read) << "word to " << int{c.number};
+    card.set16(c.number, 0);
+    if (c.wide) card.out(port::data_low, low);
+    card.set8(c.number, high);
+    EXPECT_EQ(card.get16(read_at), c.read) << "bytes to " << int{c.number};
+  }
+}
+
 // --- output switches -------------------------------------------------------------------
 
 TEST(Gf1Test, TheLineOutputAndTheResetRegisterSilenceTheCard) {
