@@ -37,16 +37,23 @@ uint32_t mix_frame_by_frame(const ByteRun& run, uint32_t position, int32_t* ster
 // of the first frame's byte: 511 + 7 x 1024 < 15 x 512.
 constexpr uint32_t short_step = 1025;
 
-// Eight frames' samples from their positions, the same arithmetic lane by
-// lane as frame by frame; `words` holds each frame's byte in bits 31-24 and
-// the next byte in bits 23-16.
-[[gnu::target("avx2")]] inline __m256i interpolate(__m256i words, __m256i position) {
-  const __m256i fraction =
-      _mm256_and_si256(position, _mm256_set1_epi32(static_cast<int32_t>(address_fraction_mask)));
-  const __m256i first = _mm256_srai_epi32(words, 24);
-  const __m256i second = _mm256_srai_epi32(_mm256_slli_epi32(words, 8), 24);
-  const __m256i slope = _mm256_mullo_epi32(_mm256_sub_epi32(second, first), fraction);
-  return _mm256_add_epi32(_mm256_slli_epi32(first, 8), _mm256_srai_epi32(slope, 1));
+// The frames' lanes: 0, 1, 4, 5 in the lower half of a vector, 2, 3, 6, 7
+// in the upper, so that interleaving the left and right lanes within each
+// half gives frames 0-3 and 4-7 in order.
+[[gnu::target("avx2")]] inline __m256i lane_frames() {
+  return _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
+}
+
+// Eight frames' samples, the same integers lane by lane as frame by frame:
+// with the frame's byte f and the next byte s in the high bytes of a lane's
+// two 16-bit halves, one multiply-add by 512 - fraction and fraction gives
+// 256 (f (512 - fraction) + s fraction), which is 512 times the sample
+// f x 256 + (s - f) fraction / 2, rounded down alike.
+[[gnu::target("avx2")]] inline __m256i interpolate(__m256i bytes, __m256i fraction) {
+  const __m256i weights =
+      _mm256_add_epi32(_mm256_sub_epi32(_mm256_slli_epi32(fraction, 16), fraction),
+                       _mm256_set1_epi32(1 << address_fraction_bits));
+  return _mm256_srai_epi32(_mm256_madd_epi16(bytes, weights), address_fraction_bits);
 }
 
 // Scales eight samples by the gains and adds them to eight frames.
@@ -55,14 +62,11 @@ constexpr uint32_t short_step = 1025;
   const __m256i left = _mm256_srai_epi32(_mm256_mullo_epi32(sample, left_gain), gain_fraction_bits);
   const __m256i right =
       _mm256_srai_epi32(_mm256_mullo_epi32(sample, right_gain), gain_fraction_bits);
-  // Frames 0, 1, 4, 5 and 2, 3, 6, 7 as left-right pairs, then in order.
-  const __m256i low = _mm256_unpacklo_epi32(left, right);
-  const __m256i high = _mm256_unpackhi_epi32(left, right);
   auto* const out = reinterpret_cast<__m256i*>(stereo);
   _mm256_storeu_si256(
-      out, _mm256_add_epi32(_mm256_loadu_si256(out), _mm256_permute2x128_si256(low, high, 0x20)));
-  _mm256_storeu_si256(out + 1, _mm256_add_epi32(_mm256_loadu_si256(out + 1),
-                                                _mm256_permute2x128_si256(low, high, 0x31)));
+      out, _mm256_add_epi32(_mm256_loadu_si256(out), _mm256_unpacklo_epi32(left, right)));
+  _mm256_storeu_si256(
+      out + 1, _mm256_add_epi32(_mm256_loadu_si256(out + 1), _mm256_unpackhi_epi32(left, right)));
 }
 
 // Eight frames at a time. A step below two bytes keeps eight frames' pairs
@@ -70,44 +74,48 @@ constexpr uint32_t short_step = 1025;
 // frame's two bytes in place. Faster steps gather each frame's pair.
 [[gnu::target("avx2")]] uint32_t mix_eight_at_a_time(const ByteRun& run, int32_t* stereo,
                                                      int frames) {
-  const __m256i lane_steps = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
-                                                _mm256_set1_epi32(static_cast<int32_t>(run.step)));
+  // Locals, so that the stores cannot alias them.
+  const uint8_t* const dram = run.dram;
+  const uint32_t step = run.step;
+  const __m256i lane_steps =
+      _mm256_mullo_epi32(lane_frames(), _mm256_set1_epi32(static_cast<int32_t>(step)));
   const __m256i left_gain = _mm256_set1_epi32(run.left_gain);
   const __m256i right_gain = _mm256_set1_epi32(run.right_gain);
+  const __m256i fraction_mask = _mm256_set1_epi32(static_cast<int32_t>(address_fraction_mask));
   uint32_t position = run.position;
-  if (run.step < short_step) {
-    // The shuffle's control: byte i of the window into bits 31-24, byte
-    // i + 1 into bits 23-16, zeros below (80h selects a zero).
-    const __m256i zeros_below = _mm256_set1_epi32(0x00008080);
-    const __m256i next_byte = _mm256_set1_epi32(0x00010000);
-    for (int i = 0; i + 8 <= frames; i += 8, position += 8 * run.step) {
-      const __m256i positions =
-          _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(position)), lane_steps);
-      const uint32_t first_address = position >> address_fraction_bits;
-      const __m256i offsets =
-          _mm256_sub_epi32(_mm256_srli_epi32(positions, address_fraction_bits),
-                           _mm256_set1_epi32(static_cast<int32_t>(first_address)));
-      const __m256i at = _mm256_slli_epi32(offsets, 24);
-      const __m256i control = _mm256_or_si256(
-          _mm256_or_si256(at, zeros_below), _mm256_add_epi32(_mm256_srli_epi32(at, 8), next_byte));
-      const __m256i window = _mm256_broadcastsi128_si256(
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(run.dram + first_address)));
-      const __m256i words = _mm256_shuffle_epi8(window, control);
-      add_frames(interpolate(words, positions), left_gain, right_gain, stereo + 2 * i);
+  if (step < short_step) {
+    // Each lane's offset from the first frame's byte, from its position
+    // relative to that byte; the shuffle's control puts the byte at the
+    // offset into bits 15-8, the next into bits 31-24 (80h selects a zero).
+    const __m256i zeros_and_next = _mm256_set1_epi32(0x01800080);
+    for (int i = 0; i + 8 <= frames; i += 8, position += 8 * step) {
+      const __m256i relative = _mm256_add_epi32(
+          _mm256_set1_epi32(static_cast<int32_t>(position & address_fraction_mask)), lane_steps);
+      const __m256i offsets = _mm256_srli_epi32(relative, address_fraction_bits);
+      const __m256i control = _mm256_add_epi32(
+          _mm256_or_si256(_mm256_slli_epi32(offsets, 8), _mm256_slli_epi32(offsets, 24)),
+          zeros_and_next);
+      const __m256i window = _mm256_broadcastsi128_si256(_mm_loadu_si128(
+          reinterpret_cast<const __m128i*>(dram + (position >> address_fraction_bits))));
+      const __m256i bytes = _mm256_shuffle_epi8(window, control);
+      add_frames(interpolate(bytes, _mm256_and_si256(relative, fraction_mask)), left_gain,
+                 right_gain, stereo + 2 * i);
     }
     return position;
   }
-  const auto* const base = reinterpret_cast<const int*>(run.dram);
-  for (int i = 0; i + 8 <= frames; i += 8, position += 8 * run.step) {
+  // The gathered word of each lane holds its byte pair in its low 16 bits.
+  const __m256i pair_to_high_bytes =
+      _mm256_setr_epi8(-128, 0, -128, 1, -128, 4, -128, 5, -128, 8, -128, 9, -128, 12, -128, 13,  //
+                       -128, 0, -128, 1, -128, 4, -128, 5, -128, 8, -128, 9, -128, 12, -128, 13);
+  const auto* const base = reinterpret_cast<const int*>(dram);
+  for (int i = 0; i + 8 <= frames; i += 8, position += 8 * step) {
     const __m256i positions =
         _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(position)), lane_steps);
-    // The byte at the address in the low byte of each word, the next above it.
     const __m256i pairs =
         _mm256_i32gather_epi32(base, _mm256_srli_epi32(positions, address_fraction_bits), 1);
-    const __m256i words =
-        _mm256_or_si256(_mm256_slli_epi32(pairs, 24),
-                        _mm256_slli_epi32(_mm256_and_si256(pairs, _mm256_set1_epi32(0xFF00)), 8));
-    add_frames(interpolate(words, positions), left_gain, right_gain, stereo + 2 * i);
+    const __m256i bytes = _mm256_shuffle_epi8(pairs, pair_to_high_bytes);
+    add_frames(interpolate(bytes, _mm256_and_si256(positions, fraction_mask)), left_gain,
+               right_gain, stereo + 2 * i);
   }
   return position;
 }
