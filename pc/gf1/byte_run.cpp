@@ -56,24 +56,77 @@ constexpr uint32_t short_step = 1025;
   return _mm256_srai_epi32(_mm256_madd_epi16(bytes, weights), address_fraction_bits);
 }
 
-// Scales eight samples by the gains and adds them to eight frames.
+// Scales eight samples by the gains and adds them to the first `values` of
+// sixteen accumulators (eight frames'); only those are read or written.
 [[gnu::target("avx2")]] inline void add_frames(__m256i sample, __m256i left_gain,
-                                               __m256i right_gain, int32_t* stereo) {
+                                               __m256i right_gain, int32_t* stereo,
+                                               int values = 16) {
   const __m256i left = _mm256_srai_epi32(_mm256_mullo_epi32(sample, left_gain), gain_fraction_bits);
   const __m256i right =
       _mm256_srai_epi32(_mm256_mullo_epi32(sample, right_gain), gain_fraction_bits);
+  const __m256i low = _mm256_unpacklo_epi32(left, right);
+  const __m256i high = _mm256_unpackhi_epi32(left, right);
   auto* const out = reinterpret_cast<__m256i*>(stereo);
-  _mm256_storeu_si256(
-      out, _mm256_add_epi32(_mm256_loadu_si256(out), _mm256_unpacklo_epi32(left, right)));
-  _mm256_storeu_si256(
-      out + 1, _mm256_add_epi32(_mm256_loadu_si256(out + 1), _mm256_unpackhi_epi32(left, right)));
+  if (values == 16) {
+    _mm256_storeu_si256(out, _mm256_add_epi32(_mm256_loadu_si256(out), low));
+    _mm256_storeu_si256(out + 1, _mm256_add_epi32(_mm256_loadu_si256(out + 1), high));
+    return;
+  }
+  const __m256i index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i low_wanted = _mm256_cmpgt_epi32(_mm256_set1_epi32(values), index);
+  const __m256i high_wanted = _mm256_cmpgt_epi32(_mm256_set1_epi32(values - 8), index);
+  auto* const first = reinterpret_cast<int*>(stereo);
+  _mm256_maskstore_epi32(first, low_wanted,
+                         _mm256_add_epi32(_mm256_maskload_epi32(first, low_wanted), low));
+  _mm256_maskstore_epi32(first + 8, high_wanted,
+                         _mm256_add_epi32(_mm256_maskload_epi32(first + 8, high_wanted), high));
 }
 
-// Eight frames at a time. A step below two bytes keeps eight frames' pairs
-// inside 16 bytes from the first frame's: one load, and a shuffle puts each
-// frame's two bytes in place. Faster steps gather each frame's pair.
+// Eight frames' two bytes each when the step is short: each lane's offset
+// from the first frame's byte comes from its position relative to that byte,
+// and the shuffle's control puts the byte at the offset into bits 15-8, the
+// next into bits 31-24 (80h selects a zero). The window's 16 bytes lie
+// within card memory and its slack wherever the first frame's pair does.
+[[gnu::target("avx2")]] inline __m256i window_bytes(const uint8_t* dram, uint32_t position,
+                                                    __m256i lane_steps, __m256i& fraction) {
+  const __m256i relative = _mm256_add_epi32(
+      _mm256_set1_epi32(static_cast<int32_t>(position & address_fraction_mask)), lane_steps);
+  fraction =
+      _mm256_and_si256(relative, _mm256_set1_epi32(static_cast<int32_t>(address_fraction_mask)));
+  const __m256i offsets = _mm256_srli_epi32(relative, address_fraction_bits);
+  const __m256i control = _mm256_add_epi32(
+      _mm256_or_si256(_mm256_slli_epi32(offsets, 8), _mm256_slli_epi32(offsets, 24)),
+      _mm256_set1_epi32(0x01800080));
+  const __m256i window = _mm256_broadcastsi128_si256(_mm_loadu_si128(
+      reinterpret_cast<const __m128i*>(dram + (position >> address_fraction_bits))));
+  return _mm256_shuffle_epi8(window, control);
+}
+
+// The same for any step: each wanted lane's pair gathered as the low 16
+// bits of a word (the others are not read), then put in place by a shuffle.
+[[gnu::target("avx2")]] inline __m256i gathered_bytes(const uint8_t* dram, uint32_t position,
+                                                      __m256i lane_steps, __m256i wanted,
+                                                      __m256i& fraction) {
+  const __m256i positions =
+      _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(position)), lane_steps);
+  fraction =
+      _mm256_and_si256(positions, _mm256_set1_epi32(static_cast<int32_t>(address_fraction_mask)));
+  const __m256i pairs =
+      _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(dram),
+                                  _mm256_srli_epi32(positions, address_fraction_bits), wanted, 1);
+  const __m256i pair_to_high_bytes =
+      _mm256_setr_epi8(-128, 0, -128, 1, -128, 4, -128, 5, -128, 8, -128, 9, -128, 12, -128, 13,  //
+                       -128, 0, -128, 1, -128, 4, -128, 5, -128, 8, -128, 9, -128, 12, -128, 13);
+  return _mm256_shuffle_epi8(pairs, pair_to_high_bytes);
+}
+
+// Eight frames at a time, `groups` of them, then `last` (fewer than eight)
+// in one more group whose other lanes are left alone. A step below two
+// bytes keeps eight frames' pairs inside 16 bytes from the first frame's:
+// one load, and a shuffle puts each frame's two bytes in place. Faster
+// steps gather each frame's pair.
 [[gnu::target("avx2")]] uint32_t mix_eight_at_a_time(const ByteRun& run, int32_t* stereo,
-                                                     int frames) {
+                                                     int groups, int last) {
   // Locals, so that the stores cannot alias them.
   const uint8_t* const dram = run.dram;
   const uint32_t step = run.step;
@@ -81,43 +134,28 @@ constexpr uint32_t short_step = 1025;
       _mm256_mullo_epi32(lane_frames(), _mm256_set1_epi32(static_cast<int32_t>(step)));
   const __m256i left_gain = _mm256_set1_epi32(run.left_gain);
   const __m256i right_gain = _mm256_set1_epi32(run.right_gain);
-  const __m256i fraction_mask = _mm256_set1_epi32(static_cast<int32_t>(address_fraction_mask));
+  const __m256i all_lanes = _mm256_set1_epi32(-1);
+  const __m256i last_lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(last), lane_frames());
   uint32_t position = run.position;
+  __m256i fraction;
   if (step < short_step) {
-    // Each lane's offset from the first frame's byte, from its position
-    // relative to that byte; the shuffle's control puts the byte at the
-    // offset into bits 15-8, the next into bits 31-24 (80h selects a zero).
-    const __m256i zeros_and_next = _mm256_set1_epi32(0x01800080);
-    for (int i = 0; i + 8 <= frames; i += 8, position += 8 * step) {
-      const __m256i relative = _mm256_add_epi32(
-          _mm256_set1_epi32(static_cast<int32_t>(position & address_fraction_mask)), lane_steps);
-      const __m256i offsets = _mm256_srli_epi32(relative, address_fraction_bits);
-      const __m256i control = _mm256_add_epi32(
-          _mm256_or_si256(_mm256_slli_epi32(offsets, 8), _mm256_slli_epi32(offsets, 24)),
-          zeros_and_next);
-      const __m256i window = _mm256_broadcastsi128_si256(_mm_loadu_si128(
-          reinterpret_cast<const __m128i*>(dram + (position >> address_fraction_bits))));
-      const __m256i bytes = _mm256_shuffle_epi8(window, control);
-      add_frames(interpolate(bytes, _mm256_and_si256(relative, fraction_mask)), left_gain,
-                 right_gain, stereo + 2 * i);
+    for (int group = 0; group < groups; ++group, stereo += 16, position += 8 * step) {
+      const __m256i bytes = window_bytes(dram, position, lane_steps, fraction);
+      add_frames(interpolate(bytes, fraction), left_gain, right_gain, stereo);
     }
-    return position;
+    if (last == 0) return position;
+    const __m256i bytes = window_bytes(dram, position, lane_steps, fraction);
+    add_frames(interpolate(bytes, fraction), left_gain, right_gain, stereo, 2 * last);
+    return position + static_cast<uint32_t>(last) * step;
   }
-  // The gathered word of each lane holds its byte pair in its low 16 bits.
-  const __m256i pair_to_high_bytes =
-      _mm256_setr_epi8(-128, 0, -128, 1, -128, 4, -128, 5, -128, 8, -128, 9, -128, 12, -128, 13,  //
-                       -128, 0, -128, 1, -128, 4, -128, 5, -128, 8, -128, 9, -128, 12, -128, 13);
-  const auto* const base = reinterpret_cast<const int*>(dram);
-  for (int i = 0; i + 8 <= frames; i += 8, position += 8 * step) {
-    const __m256i positions =
-        _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(position)), lane_steps);
-    const __m256i pairs =
-        _mm256_i32gather_epi32(base, _mm256_srli_epi32(positions, address_fraction_bits), 1);
-    const __m256i bytes = _mm256_shuffle_epi8(pairs, pair_to_high_bytes);
-    add_frames(interpolate(bytes, _mm256_and_si256(positions, fraction_mask)), left_gain,
-               right_gain, stereo + 2 * i);
+  for (int group = 0; group < groups; ++group, stereo += 16, position += 8 * step) {
+    const __m256i bytes = gathered_bytes(dram, position, lane_steps, all_lanes, fraction);
+    add_frames(interpolate(bytes, fraction), left_gain, right_gain, stereo);
   }
-  return position;
+  if (last == 0) return position;
+  const __m256i bytes = gathered_bytes(dram, position, lane_steps, last_lanes, fraction);
+  add_frames(interpolate(bytes, fraction), left_gain, right_gain, stereo, 2 * last);
+  return position + static_cast<uint32_t>(last) * step;
 }
 
 bool has_avx2() {
@@ -132,9 +170,14 @@ uint32_t mix_byte_run(const ByteRun& run, int32_t* stereo, int frames) {
   uint32_t position = run.position;
   int done = 0;
 #if defined(__x86_64__)
-  if (frames >= 8 && has_avx2()) {
-    done = frames & ~7;
-    position = mix_eight_at_a_time(run, stereo, done);
+  // The frames past the last whole eight go as a part of eight too, unless
+  // they are so few that frame by frame costs less.
+  constexpr int fewest_in_part = 2;
+  const int groups = frames / 8;
+  const int part = frames % 8 >= fewest_in_part ? frames % 8 : 0;
+  if ((groups != 0 || part != 0) && has_avx2()) {
+    done = 8 * groups + part;
+    position = mix_eight_at_a_time(run, stereo, groups, part);
   }
 #endif
   return mix_frame_by_frame(run, position, stereo + 2 * done, frames - done);

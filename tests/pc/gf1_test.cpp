@@ -267,7 +267,8 @@ TEST(Gf1Test, ARunOfByteFramesAddsEachFramesInterpolatedSampleTimesItsGains) {
         RunCase{0x80000 << 9 | 511, 1, 0x7FFF, 0xFF80}, RunCase{top - 20 * 37, 37, 0x3FF1, 0xFF7F},
         RunCase{0x2000 << 9 | 511, 1024, 0x8001, 0x3FF1},
         RunCase{0x3000 << 9 | 511, 1030, 0xFF7F, 0x0101},
-        RunCase{top - 20 * 1024, 1024, 0x1235, 0x7FFF}}) {
+        RunCase{top - 20 * 1024, 1024, 0x1235, 0x7FFF},
+        RunCase{top - 20 * 32767, 32767, 0xFF80, 0x0101}}) {
     for (int frames = 0; frames <= 20; ++frames) {
       std::vector<int32_t> stereo(2 * 20, 1000);
       const uint32_t end = pc::gf1::mix_byte_run(
