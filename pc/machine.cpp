@@ -167,12 +167,14 @@ void Machine::run_interrupt(uint8_t vector) {
   struct Leave {
     Machine& machine;
     bool flag;
+    int last_read_port;  // the foreground's polling run goes on
     ~Leave() {
       --machine.handler_depth_;
       machine.interrupt_flag_ = flag;
+      machine.last_read_port_ = last_read_port;
       machine.clock_.end_quick_path();  // a request may be waiting for this
     }
-  } leave{*this, saved_flag};
+  } leave{*this, saved_flag, last_read_port_};
   run_routine(target, vector);
 }
 

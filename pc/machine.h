@@ -166,9 +166,10 @@ class Machine : public MachineInput {
   // the clock moves on and that is all. False when the contact must go on
   // to contact_with_events.
   bool contact_quickly(int64_t cost_ns) {
-    // Any foreground contact ends a polling run (interrupt routines, which
-    // run in the middle of one, do not).
-    if (handler_depth_ == 0) last_read_port_ = -1;
+    // Any foreground contact ends a polling run. Interrupt routines, which
+    // run in the middle of one, do not: what their contacts do to it is
+    // undone when they return (so the usual contact need not ask).
+    last_read_port_ = -1;
     return clock_.advance_quickly(cost_ns);
   }
   // The port accesses whose contact left the quick path.
