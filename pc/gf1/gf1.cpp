@@ -197,8 +197,22 @@ void Gf1::write_dram(uint8_t value) {
   const uint32_t address = dram_address_ & dram_address_mask;
   dram_[address] = value;
   if (address >= held_reads_.first && address <= held_reads_.last) {
+    if (!held_reads_known_) {
+      find_held_reads();
+      if (address < held_reads_.first || address > held_reads_.last) return;
+    }
     stale_voices_ |= held_voices_;  // one may rest on this byte
   }
+}
+
+void Gf1::find_held_reads() {
+  held_reads_ = {dram_address_mask, 0};
+  for (uint32_t held = held_voices_; held != 0; held &= held - 1) {
+    const DramRange reads = held_reads(voices_[std::countr_zero(held)]);
+    held_reads_ = {std::min(held_reads_.first, reads.first),
+                   std::max(held_reads_.last, reads.last)};
+  }
+  held_reads_known_ = true;
 }
 
 // --- output -------------------------------------------------------------------
@@ -315,12 +329,10 @@ void Gf1::note_held_voices() {
     }
   }
   stale_voices_ = 0;
-  held_reads_ = {dram_address_mask, 0};
-  for (uint32_t held = held_voices_; held != 0; held &= held - 1) {
-    const DramRange reads = held_reads(voices_[std::countr_zero(held)]);
-    held_reads_ = {std::min(held_reads_.first, reads.first),
-                   std::max(held_reads_.last, reads.last)};
-  }
+  // What they read is found when card memory is next written (while the
+  // music plays it is not): until then any byte may be one of them.
+  held_reads_ = {0, dram_address_mask};
+  held_reads_known_ = false;
   const uint32_t active = active_voices_ == voice_count ? ~0u : (1u << active_voices_) - 1;
   moving_voices_ = active & ~held_voices_;
 }

@@ -110,6 +110,8 @@ class Gf1 {
   void mix_dac(int16_t* out, int frames);
   // Brings the sums of the voices at rest up to date.
   void note_held_voices();
+  // Finds the bytes the voices at rest read.
+  void find_held_reads();
   // Notes when the frame after those rendered falls due.
   void schedule_next_frame();
 
@@ -195,6 +197,7 @@ class Gf1 {
   int32_t held_left_ = 0;
   int32_t held_right_ = 0;
   gf1::DramRange held_reads_{0, gf1::dram_address_mask};  // what they read
+  bool held_reads_known_ = false;                         // else the range is the whole memory
 };
 
 }  // namespace pc
