@@ -185,9 +185,10 @@ int mix_steady(Voice& voice, const uint8_t* dram, const MixBlock& block, int fro
       const uint32_t room = voice.end - position - 1;
       clear = step ? static_cast<int>(std::min<uint32_t>(room / step, frames - i)) : frames - i;
     }
-    if (!wide && voice.end <= last_pair_position) {
+    if (!wide && voice.end <= last_pair_position && clear > 1) {
       // 8-bit samples whose pairs stay clear of the top of memory: the loop
-      // that takes most of the mixing time.
+      // that takes most of the mixing time (a lone frame, as in a render
+      // between two register accesses, is not worth the call).
       position =
           mix_byte_run({dram, position, step, left_factor, right_factor}, stereo + 2 * i, clear);
       i += clear;
