@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <bit>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -48,8 +50,31 @@ void seed_mix(int32_t* mix, int frames, int32_t left, int32_t right) {
   }
 }
 
+#if defined(__x86_64__)
+bool has_avx2() {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2;
+}
+
+// Sixteen at a time; the pack works within each half, the permutation puts
+// the halves' results in order. Returns how many it took.
+[[gnu::target("avx2")]] int clamp_sixteen_at_a_time(int16_t* out, const int32_t* mix, int count) {
+  int i = 0;
+  for (; i + 16 <= count; i += 16) {
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mix + i));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mix + i + 8));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                        _mm256_permute4x64_epi64(_mm256_packs_epi32(low, high), 0xD8));
+  }
+  return i;
+}
+#endif
+
 void clamp_mix(int16_t* out, const int32_t* mix, int count) {
   int i = 0;
+#if defined(__x86_64__)
+  if (count >= 16 && has_avx2()) i = clamp_sixteen_at_a_time(out, mix, count);
+#endif
 #if defined(__SSE2__)
   // Eight at a time, saturated by the pack.
   for (; i + 8 <= count; i += 8) {

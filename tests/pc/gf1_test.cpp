@@ -476,6 +476,28 @@ TEST(Gf1Test, EveryRegisterTakesItsValueFromEitherFormOfTheDataPort) {
   }
 }
 
+// The voices' sum leaves the DAC held to 16 bits, each frame in its place:
+// four voices playing one loop together add four times what one does.
+TEST(Gf1Test, TheDacHoldsTheVoicesSumToSixteenBitsFrameByFrame) {
+  Card card;
+  card.start(20);
+  const std::vector<int8_t> wave = sine_cycle(64);
+  for (int voice = 0; voice < 4; ++voice) {
+    card.play_loop(voice, 0x1000 * static_cast<uint32_t>(voice + 1), wave, 1024);
+  }
+  card.run_to_frame(1000);
+  ASSERT_GE(card.frames(), 1000u);
+  int clipped = 0;
+  for (size_t frame = 0; frame < 1000; ++frame) {
+    const int32_t one = (wave[frame % wave.size()] * 256 * 0xFF80) >> 16;  // full volume, left
+    const int32_t sum = std::clamp(4 * one, -32768, 32767);
+    if (sum != 4 * one) ++clipped;
+    ASSERT_EQ(card.left(frame), sum) << frame;
+    ASSERT_EQ(card.right(frame), 0) << frame;
+  }
+  EXPECT_GT(clipped, 100);
+}
+
 // --- output switches -------------------------------------------------------------------
 
 TEST(Gf1Test, TheLineOutputAndTheResetRegisterSilenceTheCard) {
