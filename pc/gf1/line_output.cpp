@@ -134,7 +134,11 @@ void LineOutput::end_block(Channel& channel) const {
 // frames 0, 1, 4 and 5 of the eight in one vector of 32-bit lanes and of
 // frames 2, 3, 6 and 7 in another, so that the pack (which works within
 // each half) puts all eight back in order.
-void LineOutput::couple_blocks(int16_t* stereo, int blocks, Channel& left, Channel& right) const {
+void LineOutput::couple_blocks(int16_t* stereo, int blocks, Channel& left_state,
+                               Channel& right_state) const {
+  // Locals, so that the stores cannot alias the state.
+  Channel left = left_state;
+  Channel right = right_state;
   const __m256i half = _mm256_set1_epi32(level_half);
   const __m256i left_lanes = _mm256_set1_epi32(1);         // 16-bit lanes 1, 0, ...
   const __m256i right_lanes = _mm256_set1_epi32(0x10000);  // 0, 1, ...
@@ -173,6 +177,8 @@ void LineOutput::couple_blocks(int16_t* stereo, int blocks, Channel& left, Chann
     end_block(left);
     end_block(right);
   }
+  left_state = left;
+  right_state = right;
 }
 #endif
 
