@@ -3,8 +3,9 @@
 // accesses (low port first); a read nobody answers gives FFh and a write
 // nobody takes is dropped, each reported once to the unclaimed-port callback.
 //
-// Only the few ports in use have handlers: a table of 64K small indices
-// leads to them, so that building a bus touches a few pages, not megabytes.
+// Only the few ports in use have handlers: a table of 64K pointers leads to
+// their slots (every other port's to one shared empty slot), so that building
+// a bus touches a few hundred kilobytes, not megabytes.
 // A handler is a plain function and the context it is called with (its
 // device), as the hot ports register theirs, so that an access reaches the
 // device in two loads and a call; any callable can be registered too.
@@ -80,6 +81,10 @@ class Bus {
   int64_t next_change_ns(uint16_t port) const;
 
  private:
+  // What a slot keeps apart from its quick handlers: the callables they
+  // call (at addresses that stay put), when it next changes, what was
+  // reported.
+  struct Owned;
   struct Slot {
     QuickRead8 read8 = nullptr;
     void* read8_context = nullptr;
@@ -89,10 +94,8 @@ class Bus {
     void* read16_context = nullptr;
     QuickWrite16 write16 = nullptr;
     void* write16_context = nullptr;
+    Owned* owned = nullptr;
   };
-  // What a slot keeps apart from its quick handlers: the callables they
-  // call (at addresses that stay put), when it next changes, what was
-  // reported.
   struct Owned {
     Read8 read8;
     Write8 write8;
@@ -102,20 +105,20 @@ class Bus {
     bool reported_read = false;
     bool reported_write = false;
   };
-  // Index 0 is the shared empty slot of every port nobody has claimed.
-  using SlotIndex = uint32_t;
-  const Slot& slot(uint16_t port) const { return slots_[slot_of_[port]]; }
+  // The first slot is the shared empty one of every port nobody has claimed.
+  const Slot& slot(uint16_t port) const { return *slot_of_[port]; }
   // The port's own slot, made on first use (for a handler or a report).
-  SlotIndex own_slot(uint16_t port);
+  Slot& own_slot(uint16_t port);
   template <typename Quick>
   void set_quick(uint16_t port, Quick Slot::*handler, void* Slot::*context_of, Quick function,
                  void* context);
   void report(uint16_t port, bool write);
   uint8_t unclaimed_read(uint16_t port);
 
-  std::vector<SlotIndex> slot_of_;
-  std::vector<Slot> slots_;
+  // Slots and what they own at addresses that stay put as more are made.
+  std::vector<std::unique_ptr<Slot>> slots_;
   std::vector<std::unique_ptr<Owned>> owned_;  // one for each slot
+  std::vector<Slot*> slot_of_;
   Unclaimed unclaimed_;
 };
 

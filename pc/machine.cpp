@@ -167,12 +167,14 @@ void Machine::run_interrupt(uint8_t vector) {
   struct Leave {
     Machine& machine;
     bool flag;
+    int last_read_port;  // the foreground's polling run goes on
     ~Leave() {
       --machine.handler_depth_;
       machine.interrupt_flag_ = flag;
+      machine.last_read_port_ = last_read_port;
       machine.clock_.end_quick_path();  // a request may be waiting for this
     }
-  } leave{*this, saved_flag};
+  } leave{*this, saved_flag, last_read_port_};
   run_routine(target, vector);
 }
 
@@ -263,6 +265,21 @@ uint8_t Machine::port_in(uint16_t port) {
     last_read_value_ = value;
   }
   return value;
+}
+
+uint16_t Machine::port_in16_with_events(uint16_t port) {
+  contact_with_events(config_.costs.port_access_ns);
+  return bus_.read16(port);
+}
+
+void Machine::port_out_with_events(uint16_t port, uint8_t value) {
+  contact_with_events(config_.costs.port_access_ns);
+  bus_.write8(port, value);
+}
+
+void Machine::port_out16_with_events(uint16_t port, uint16_t value) {
+  contact_with_events(config_.costs.port_access_ns);
+  bus_.write16(port, value);
 }
 
 void Machine::spend_cycles(uint32_t cycles) {

@@ -74,16 +74,24 @@ class Machine : public MachineInput {
   uint8_t port_in(uint16_t port);
   // Inline, with the quick path of the contact: the program's writes and
   // word reads (a sample upload is five port accesses a byte) come here.
+  // Each ends in a jump to the device's handler, or to the contact's slow
+  // path, which makes the access itself, so the usual access needs no frame.
   uint16_t port_in16(uint16_t port) {
-    contact(config_.costs.port_access_ns);
+    if (!contact_quickly(config_.costs.port_access_ns)) [[unlikely]] {
+      return port_in16_with_events(port);
+    }
     return bus_.read16(port);
   }
   void port_out(uint16_t port, uint8_t value) {
-    contact(config_.costs.port_access_ns);
+    if (!contact_quickly(config_.costs.port_access_ns)) [[unlikely]] {
+      return port_out_with_events(port, value);
+    }
     bus_.write8(port, value);
   }
   void port_out16(uint16_t port, uint16_t value) {
-    contact(config_.costs.port_access_ns);
+    if (!contact_quickly(config_.costs.port_access_ns)) [[unlikely]] {
+      return port_out16_with_events(port, value);
+    }
     bus_.write16(port, value);
   }
   // Inline too: the program's single frame-buffer accesses.
@@ -109,12 +117,7 @@ class Machine : public MachineInput {
 
   // --- for the BIOS, DOS and the devices ---
   void contact(int64_t cost_ns) {
-    // Any foreground contact ends a polling run (interrupt routines, which
-    // run in the middle of one, do not).
-    if (handler_depth_ == 0) last_read_port_ = -1;
-    // The usual contact, a port access in a stretch where nothing falls due:
-    // the clock moves on and that is all.
-    if (clock_.advance_quickly(cost_ns)) return;
+    if (contact_quickly(cost_ns)) return;
     contact_with_events(cost_ns);
   }
   // Lets time pass to `t_ns`, delivering everything due on the way.
@@ -159,6 +162,20 @@ class Machine : public MachineInput {
   // Runs every event due by `limit_ns`; returns the time of the next.
   int64_t service_events(int64_t limit_ns);
   void deliver_interrupts();
+  // The usual contact, a port access in a stretch where nothing falls due:
+  // the clock moves on and that is all. False when the contact must go on
+  // to contact_with_events.
+  bool contact_quickly(int64_t cost_ns) {
+    // Any foreground contact ends a polling run. Interrupt routines, which
+    // run in the middle of one, do not: what their contacts do to it is
+    // undone when they return (so the usual contact need not ask).
+    last_read_port_ = -1;
+    return clock_.advance_quickly(cost_ns);
+  }
+  // The port accesses whose contact left the quick path.
+  [[gnu::noinline]] uint16_t port_in16_with_events(uint16_t port);
+  [[gnu::noinline]] void port_out_with_events(uint16_t port, uint8_t value);
+  [[gnu::noinline]] void port_out16_with_events(uint16_t port, uint16_t value);
   // A contact off the clock's quick path: it looks at what is due and
   // waiting, and opens the quick path again when nothing is.
   // Kept out of line, so that the quick path stays small where it is inlined.

@@ -67,4 +67,8 @@ void gus_poke(uint16_t base, uint32_t address, uint8_t value) {
   face::port_out(port(base, gus_port::dram_data), value);
 }
 
+void gus_poke_bytes(uint16_t base, uint32_t address, const uint8_t* bytes, uint16_t count) {
+  for (uint16_t i = 0; i < count; ++i) gus_poke(base, address + i, bytes[i]);
+}
+
 }  // namespace intro

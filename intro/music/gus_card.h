@@ -83,5 +83,7 @@ void gus_write_address(uint16_t base, uint8_t high_reg, uint32_t address);
 uint16_t gus_position_low16(uint16_t base);
 // One byte of card memory, with the address set anew for it.
 void gus_poke(uint16_t base, uint32_t address, uint8_t value);
+// `count` bytes of card memory from `address` on, each poked as above.
+void gus_poke_bytes(uint16_t base, uint32_t address, const uint8_t* bytes, uint16_t count);
 
 }  // namespace intro

@@ -95,7 +95,7 @@ void upload_sample(MusicPlayer& player, SampleSlot& slot) {
   const uint16_t base = player.gus_base_port;
   const uint8_t* data = face::far_pointer(player.load.transfer_buffer, 0);
   slot.dram_start = player.load.dram_cursor;
-  for (uint16_t i = 0; i < slot.length; ++i) gus_poke(base, slot.dram_start + i, data[i]);
+  gus_poke_bytes(base, slot.dram_start, data, slot.length);
   gus_poke(base, slot.dram_start + slot.length, data[slot.length - 1]);
   player.load.dram_cursor += static_cast<uint32_t>(slot.length) + 1;
 }

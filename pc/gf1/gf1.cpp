@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <bit>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -25,7 +27,6 @@ constexpr int dram_address_high_shift = 16;
 constexpr uint8_t dram_address_high_mask = 0x0F;
 constexpr uint8_t dma_terminal_count = 0x40;    // read of 41h: a DMA transfer ended
 constexpr uint8_t sampling_irq_pending = 0x40;  // read of 49h
-constexpr uint8_t voice_select_mask = voice_count - 1;
 constexpr uint8_t pan_mask = pan_positions - 1;
 constexpr uint32_t all_voices = ~0u;
 
@@ -49,8 +50,31 @@ void seed_mix(int32_t* mix, int frames, int32_t left, int32_t right) {
   }
 }
 
+#if defined(__x86_64__)
+bool has_avx2() {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2;
+}
+
+// Sixteen at a time; the pack works within each half, the permutation puts
+// the halves' results in order. Returns how many it took.
+[[gnu::target("avx2")]] int clamp_sixteen_at_a_time(int16_t* out, const int32_t* mix, int count) {
+  int i = 0;
+  for (; i + 16 <= count; i += 16) {
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mix + i));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mix + i + 8));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                        _mm256_permute4x64_epi64(_mm256_packs_epi32(low, high), 0xD8));
+  }
+  return i;
+}
+#endif
+
 void clamp_mix(int16_t* out, const int32_t* mix, int count) {
   int i = 0;
+#if defined(__x86_64__)
+  if (count >= 16 && has_avx2()) i = clamp_sixteen_at_a_time(out, mix, count);
+#endif
 #if defined(__SSE2__)
   // Eight at a time, saturated by the pack.
   for (; i + 8 <= count; i += 8) {
@@ -65,7 +89,7 @@ void clamp_mix(int16_t* out, const int32_t* mix, int count) {
   for (; i < count; ++i) out[i] = clamp_sample(mix[i]);
 }
 
-bool is_16_bit(uint8_t number) {
+constexpr bool is_16_bit(uint8_t number) {
   switch (number) {
     case reg::frequency_control:
     case reg::start_high:
@@ -85,7 +109,7 @@ bool is_16_bit(uint8_t number) {
 
 // Whether a voice register bears on what the voice adds while at rest: its
 // sample, volume and pan, and whether it moves or ramps at all.
-bool shapes_rest(uint8_t number) {
+constexpr bool shapes_rest(uint8_t number) {
   switch (number) {
     case reg::voice_control:
     case reg::current_volume:
@@ -147,57 +171,73 @@ Gf1::Gf1(Bus& bus, const Clock& clock, uint16_t base_port, Tap tap)
   schedule_next_frame();
   auto at = [base_port](uint16_t offset) { return static_cast<uint16_t>(base_port + offset); };
   // Plain functions with the card as their context: the quick form of a
-  // handler, as a sample upload is five accesses a byte. Each first renders
-  // the output up to the access.
-  bus.on_write(at(port::mix_control), this,
-               [](void* context, uint8_t value) { synced(context).mix_control_ = value; });
-  bus.on_read(at(port::irq_status), this,
-              [](void* context) { return synced(context).irq_status(); });
-  bus.on_write(at(port::voice_select), this, [](void* context, uint8_t value) {
-    synced(context).voice_select_ = value & voice_select_mask;
-  });
-  bus.on_read(at(port::voice_select), this,
-              [](void* context) { return synced(context).voice_select_; });
-  bus.on_write(at(port::register_select), this,
-               [](void* context, uint8_t value) { synced(context).register_select_ = value; });
-  bus.on_read(at(port::register_select), this,
-              [](void* context) { return synced(context).register_select_; });
-  bus.on_write(at(port::data_low), this,
-               [](void* context, uint8_t value) { synced(context).write_data_low(value); });
-  bus.on_write(at(port::data_high), this,
-               [](void* context, uint8_t value) { synced(context).write_data_high(value); });
-  bus.on_write16(at(port::data_low), this, [](void* context, uint16_t value) {
-    Gf1& gf1 = synced(context);
-    gf1.write_data_low(static_cast<uint8_t>(value));
-    gf1.write_data_high(static_cast<uint8_t>(value >> 8));
-  });
-  bus.on_read(at(port::data_low), this,
-              [](void* context) { return static_cast<uint8_t>(synced(context).read_data(false)); });
-  bus.on_read(at(port::data_high), this, [](void* context) {
-    return static_cast<uint8_t>(synced(context).read_data(true) >> 8);
-  });
-  bus.on_read16(at(port::data_low), this,
-                [](void* context) { return synced(context).read_data(true); });
-  bus.on_write(at(port::dram_data), this,
-               [](void* context, uint8_t value) { synced(context).write_dram(value); });
-  bus.on_read(at(port::dram_data), this, [](void* context) {
-    const Gf1& gf1 = synced(context);
-    return gf1.dram_[gf1.dram_address_ & dram_address_mask];
-  });
+  // handler, as a sample upload is five accesses a byte.
+  bus.on_write(at(port::mix_control), this, on_write<uint8_t, &Gf1::write_mix_control>);
+  bus.on_read(at(port::irq_status), this, on_read<uint8_t, &Gf1::read_irq_status>);
+  bus.on_write(at(port::voice_select), this, on_write<uint8_t, &Gf1::write_voice_select>);
+  bus.on_read(at(port::voice_select), this, on_read<uint8_t, &Gf1::read_voice_select>);
+  bus.on_write(at(port::register_select), this, on_write<uint8_t, &Gf1::write_register_select>);
+  bus.on_read(at(port::register_select), this, on_read<uint8_t, &Gf1::read_register_select>);
+  bus.on_write(at(port::data_low), this, on_write<uint8_t, &Gf1::write_data_low>);
+  bus.on_write(at(port::data_high), this, on_write<uint8_t, &Gf1::write_data_high>);
+  bus.on_write16(at(port::data_low), this, on_write<uint16_t, &Gf1::write_data_16>);
+  bus.on_read(at(port::data_low), this, on_read<uint8_t, &Gf1::read_data_low>);
+  bus.on_read(at(port::data_high), this, on_read<uint8_t, &Gf1::read_data_high>);
+  bus.on_read16(at(port::data_low), this, on_read<uint16_t, &Gf1::read_data_16>);
+  bus.on_write(at(port::dram_data), this, on_write<uint8_t, &Gf1::write_dram>);
+  bus.on_read(at(port::dram_data), this, on_read<uint8_t, &Gf1::read_dram>);
 }
 
-Gf1& Gf1::synced(void* context) {
+template <typename Value, void (Gf1::*write)(Value)>
+void Gf1::on_write(void* context, Value value) {
   Gf1& gf1 = *static_cast<Gf1*>(context);
+  if (gf1.frame_due()) [[unlikely]] {
+    return render_then_write<Value, write>(gf1, value);
+  }
+  (gf1.*write)(value);
+}
+
+template <typename Value, void (Gf1::*write)(Value)>
+void Gf1::render_then_write(Gf1& gf1, Value value) {
   gf1.sync();
-  return gf1;
+  (gf1.*write)(value);
+}
+
+template <typename Value, Value (Gf1::*read)()>
+Value Gf1::on_read(void* context) {
+  Gf1& gf1 = *static_cast<Gf1*>(context);
+  if (gf1.frame_due()) [[unlikely]] {
+    return render_then_read<Value, read>(gf1);
+  }
+  return (gf1.*read)();
+}
+
+template <typename Value, Value (Gf1::*read)()>
+Value Gf1::render_then_read(Gf1& gf1) {
+  gf1.sync();
+  return (gf1.*read)();
 }
 
 void Gf1::write_dram(uint8_t value) {
   const uint32_t address = dram_address_ & dram_address_mask;
   dram_[address] = value;
   if (address >= held_reads_.first && address <= held_reads_.last) {
+    if (!held_reads_known_) {
+      find_held_reads();
+      if (address < held_reads_.first || address > held_reads_.last) return;
+    }
     stale_voices_ |= held_voices_;  // one may rest on this byte
   }
+}
+
+void Gf1::find_held_reads() {
+  held_reads_ = {dram_address_mask, 0};
+  for (uint32_t held = held_voices_; held != 0; held &= held - 1) {
+    const DramRange reads = held_reads(voices_[std::countr_zero(held)]);
+    held_reads_ = {std::min(held_reads_.first, reads.first),
+                   std::max(held_reads_.last, reads.last)};
+  }
+  held_reads_known_ = true;
 }
 
 // --- output -------------------------------------------------------------------
@@ -314,12 +354,10 @@ void Gf1::note_held_voices() {
     }
   }
   stale_voices_ = 0;
-  held_reads_ = {dram_address_mask, 0};
-  for (uint32_t held = held_voices_; held != 0; held &= held - 1) {
-    const DramRange reads = held_reads(voices_[std::countr_zero(held)]);
-    held_reads_ = {std::min(held_reads_.first, reads.first),
-                   std::max(held_reads_.last, reads.last)};
-  }
+  // What they read is found when card memory is next written (while the
+  // music plays it is not): until then any byte may be one of them.
+  held_reads_ = {0, dram_address_mask};
+  held_reads_known_ = false;
   const uint32_t active = active_voices_ == voice_count ? ~0u : (1u << active_voices_) - 1;
   moving_voices_ = active & ~held_voices_;
 }
@@ -356,13 +394,32 @@ void Gf1::write_data_low(uint8_t value) {
   data_low_ = value;
 }
 
+void Gf1::write_data_16(uint16_t value) {
+  write_data_low(static_cast<uint8_t>(value));
+  data_writers_[register_select_](*this, value);
+}
+
 void Gf1::write_data_high(uint8_t value) {
-  if (is_16_bit(register_select_)) {
-    write_register_16(register_select_, static_cast<uint16_t>(in_high_byte(value) | data_low_));
+  data_writers_[register_select_](*this, static_cast<uint16_t>(in_high_byte(value) | data_low_));
+}
+
+template <uint8_t number>
+void Gf1::write_data_word(Gf1& gf1, uint16_t word) {
+  if constexpr (is_16_bit(number)) {
+    gf1.write_register_16(number, word);
   } else {
-    write_register_8(register_select_, value);
+    gf1.write_register_8(number, static_cast<uint8_t>(word >> 8));
   }
 }
+
+template <size_t... numbers>
+constexpr std::array<Gf1::DataWriter, sizeof...(numbers)> Gf1::data_writer_table(
+    std::index_sequence<numbers...>) {
+  return {&write_data_word<static_cast<uint8_t>(numbers)>...};
+}
+
+const std::array<Gf1::DataWriter, Gf1::register_numbers> Gf1::data_writers_ =
+    data_writer_table(std::make_index_sequence<register_numbers>());
 
 uint16_t Gf1::read_data(bool high_byte) {
   // Reading has side effects (the IRQ source) only where the value is.
@@ -370,7 +427,7 @@ uint16_t Gf1::read_data(bool high_byte) {
   return read_register(number, high_byte || is_16_bit(number));
 }
 
-void Gf1::write_register_8(uint8_t number, uint8_t value) {
+inline void Gf1::write_register_8(uint8_t number, uint8_t value) {
   Voice& voice = selected();
   if (shapes_rest(number)) stale_voices_ |= 1u << voice_select_;
   switch (number) {
@@ -425,7 +482,7 @@ void Gf1::write_register_8(uint8_t number, uint8_t value) {
   }
 }
 
-void Gf1::write_register_16(uint8_t number, uint16_t value) {
+inline void Gf1::write_register_16(uint8_t number, uint16_t value) {
   Voice& voice = selected();
   if (shapes_rest(number)) stale_voices_ |= 1u << voice_select_;
   switch (number) {

@@ -85,8 +85,19 @@ class Gf1 {
   };
 
   void sync() { render_to(clock_.now_ns()); }
-  // The card behind a port handler's context, its output rendered up to now.
-  static Gf1& synced(void* context);
+  // Whether a frame has fallen due since the last render.
+  bool frame_due() const { return clock_.now_ns() >= next_frame_ns_; }
+  // The port handlers: each renders the output up to the access, then makes
+  // it. Most accesses come before the next frame is due; they take the
+  // access's own path and no more, and the render is a jump away.
+  template <typename Value, void (Gf1::*write)(Value)>
+  static void on_write(void* context, Value value);
+  template <typename Value, void (Gf1::*write)(Value)>
+  [[gnu::noinline]] static void render_then_write(Gf1& gf1, Value value);
+  template <typename Value, Value (Gf1::*read)()>
+  static Value on_read(void* context);
+  template <typename Value, Value (Gf1::*read)()>
+  [[gnu::noinline]] static Value render_then_read(Gf1& gf1);
   // Output already handed over makes way for more (kept until then so that
   // the blocks stay valid).
   void drop_handed_over();
@@ -99,15 +110,41 @@ class Gf1 {
   void mix_dac(int16_t* out, int frames);
   // Brings the sums of the voices at rest up to date.
   void note_held_voices();
+  // Finds the bytes the voices at rest read.
+  void find_held_reads();
   // Notes when the frame after those rendered falls due.
   void schedule_next_frame();
 
+  // What the ports do.
+  void write_mix_control(uint8_t value) { mix_control_ = value; }
+  void write_voice_select(uint8_t value) { voice_select_ = value & (gf1::voice_count - 1); }
+  uint8_t read_voice_select() { return voice_select_; }
+  void write_register_select(uint8_t value) { register_select_ = value; }
+  uint8_t read_register_select() { return register_select_; }
   void write_data_low(uint8_t value);
   void write_dram(uint8_t value);
+  uint8_t read_dram() { return dram_[dram_address_ & gf1::dram_address_mask]; }
   void write_data_high(uint8_t value);
+  void write_data_16(uint16_t value);
   uint16_t read_data(bool high_byte);
-  void write_register_8(uint8_t number, uint8_t value);
-  void write_register_16(uint8_t number, uint16_t value);
+  uint8_t read_data_low() { return static_cast<uint8_t>(read_data(false)); }
+  uint8_t read_data_high() { return static_cast<uint8_t>(read_data(true) >> 8); }
+  uint16_t read_data_16() { return read_data(true); }
+  uint8_t read_irq_status() { return irq_status(); }
+  // A write of the data port completes the selected register: a 16-bit one
+  // takes the word, an 8-bit one its high byte. Each register number has
+  // its own writer, in which the register's case is all that is left of
+  // these two, so a write finds its register in one look at a table.
+  using DataWriter = void (*)(Gf1& gf1, uint16_t word);
+  static constexpr size_t register_numbers = 256;
+  template <uint8_t number>
+  static void write_data_word(Gf1& gf1, uint16_t word);
+  template <size_t... numbers>
+  static constexpr std::array<DataWriter, sizeof...(numbers)> data_writer_table(
+      std::index_sequence<numbers...>);
+  static const std::array<DataWriter, register_numbers> data_writers_;
+  [[gnu::always_inline]] void write_register_8(uint8_t number, uint8_t value);
+  [[gnu::always_inline]] void write_register_16(uint8_t number, uint16_t value);
   uint16_t read_register(uint8_t number, bool with_side_effects);
   void write_reset(uint8_t value);
   void set_active_voices(int voices);
@@ -160,6 +197,7 @@ class Gf1 {
   int32_t held_left_ = 0;
   int32_t held_right_ = 0;
   gf1::DramRange held_reads_{0, gf1::dram_address_mask};  // what they read
+  bool held_reads_known_ = false;                         // else the range is the whole memory
 };
 
 }  // namespace pc

@@ -13,8 +13,8 @@
 //   level += (mean - level) / (RC x fb + 1),  RC x fb = 61740 / (16 N),
 // and carried across the next block at the pace it last moved, in even
 // steps. For every frequency the card plays that is the RC high-pass to
-// within 0.35% (a block is 0.5 ms at twenty voices), and it costs about ten
-// instructions a frame.
+// within 0.35% (a block is 0.5 ms at twenty voices), and it costs about six
+// instructions a frame (twelve without AVX2).
 //
 // Everything is integer arithmetic (the level with 12 fraction bits, the
 // coefficient in 0.24 fixed point, both rounded), so every build gives the
@@ -28,7 +28,7 @@ namespace pc::gf1 {
 
 class LineOutput {
  public:
-  explicit LineOutput(int active_voices) { set_active_voices(active_voices); }
+  explicit LineOutput(int active_voices);
 
   // The frame rate is 617400 / `active_voices`: the coefficient follows it.
   void set_active_voices(int active_voices);
@@ -40,6 +40,9 @@ class LineOutput {
   static constexpr int coefficient_bits = 24;
   static constexpr int level_fraction_bits = 12;
   int64_t coefficient() const { return coefficient_; }
+  // Whole blocks go eight frames a vector where the processor has AVX2,
+  // else four; this keeps them to four (for comparing the two).
+  void use_narrow_vectors() { wide_vectors_ = false; }
 
  private:
   struct Channel {
@@ -49,8 +52,14 @@ class LineOutput {
     int32_t sum = 0;         // the inputs of this block so far
   };
   void end_block(Channel& channel) const;
+#if defined(__x86_64__)
+  // Whole blocks from the start of one, each ended as it is done.
+  [[gnu::target("avx2")]] void couple_blocks(int16_t* stereo, int blocks, Channel& left,
+                                             Channel& right) const;
+#endif
 
   int64_t coefficient_ = 0;
+  bool wide_vectors_ = false;
   int frame_in_block_ = 0;
   Channel left_;
   Channel right_;

@@ -52,16 +52,18 @@ void raise_wave_irq(Voice& voice) {
 // bidirectional loop, play on with the ramp's rollover bit, or stop there.
 void step_position(Voice& voice) {
   const int64_t step = voice.frequency_control >> 1;  // in 1/512 samples
+  // The usual frame, short of the boundary, first.
+  const bool forwards = !(voice.control & control::decreasing);
+  const int64_t next = static_cast<int64_t>(voice.position) + (forwards ? step : -step);
+  if (forwards ? next < voice.end : next > voice.loop_start) {
+    voice.position = static_cast<uint32_t>(next);
+    return;
+  }
   const bool loops = (voice.control & control::loop) != 0;
   const bool bidirectional = (voice.control & control::bidirectional) != 0;
   // Rollover plays on past the end unless the voice loops (loop wins).
   const bool rolls_over = (voice.ramp_control & ramp_rollover) && !loops;
-  if (!(voice.control & control::decreasing)) {
-    const int64_t next = static_cast<int64_t>(voice.position) + step;
-    if (next < voice.end) {
-      voice.position = static_cast<uint32_t>(next);
-      return;
-    }
+  if (forwards) {
     raise_wave_irq(voice);
     const int64_t overshoot = next - voice.end;
     if (rolls_over) {
@@ -75,11 +77,6 @@ void step_position(Voice& voice) {
       voice.control |= control::stopped;
       voice.position = voice.end;
     }
-    return;
-  }
-  const int64_t next = static_cast<int64_t>(voice.position) - step;
-  if (next > voice.loop_start) {
-    voice.position = static_cast<uint32_t>(next);
     return;
   }
   raise_wave_irq(voice);
@@ -105,39 +102,38 @@ void step_ramp(Voice& voice) {
   const int increment = voice.ramp_rate & ramp_rate_increment;
   const int low = voice.ramp_start << 4;
   const int high = voice.ramp_end << 4;
+  const bool rising = !(voice.ramp_control & control::decreasing);
+  int volume = voice.volume + (rising ? increment : -increment);
+  // The usual step, short of the ramp's end, first: inside the 12 bits.
+  if (rising ? volume < high : volume > low) {
+    voice.volume = static_cast<uint16_t>(std::clamp(volume, 0, volume_max));
+    return;
+  }
   const bool loops = (voice.ramp_control & control::loop) != 0;
   const bool bidirectional = (voice.ramp_control & control::bidirectional) != 0;
   const bool raise_irq = (voice.ramp_control & control::irq_enable) != 0;
-  int volume = voice.volume;
-  if (!(voice.ramp_control & control::decreasing)) {
-    volume += increment;
-    if (volume >= high) {
-      if (raise_irq) voice.ramp_control |= control::irq_pending;
-      const int overshoot = volume - high;
-      if (loops && bidirectional) {
-        voice.ramp_control ^= control::decreasing;
-        volume = high - overshoot;
-      } else if (loops) {
-        volume = low + overshoot;
-      } else {
-        volume = high;
-        voice.ramp_control |= control::stopped;
-      }
+  if (raise_irq) voice.ramp_control |= control::irq_pending;
+  if (rising) {
+    const int overshoot = volume - high;
+    if (loops && bidirectional) {
+      voice.ramp_control ^= control::decreasing;
+      volume = high - overshoot;
+    } else if (loops) {
+      volume = low + overshoot;
+    } else {
+      volume = high;
+      voice.ramp_control |= control::stopped;
     }
   } else {
-    volume -= increment;
-    if (volume <= low) {
-      if (raise_irq) voice.ramp_control |= control::irq_pending;
-      const int overshoot = low - volume;
-      if (loops && bidirectional) {
-        voice.ramp_control ^= control::decreasing;
-        volume = low + overshoot;
-      } else if (loops) {
-        volume = high - overshoot;
-      } else {
-        volume = low;
-        voice.ramp_control |= control::stopped;
-      }
+    const int overshoot = low - volume;
+    if (loops && bidirectional) {
+      voice.ramp_control ^= control::decreasing;
+      volume = low + overshoot;
+    } else if (loops) {
+      volume = high - overshoot;
+    } else {
+      volume = low;
+      voice.ramp_control |= control::stopped;
     }
   }
   voice.volume = static_cast<uint16_t>(std::clamp(volume, 0, volume_max));
@@ -154,10 +150,15 @@ void add_constant(const MixBlock& block, int from, int32_t left, int32_t right) 
 // Returns the frame after the one where the ramp stopped, or the block's end.
 template <bool wide>
 int mix_ramping(Voice& voice, const uint8_t* dram, const MixBlock& block, int from) {
+  // The pan holds while the card mixes.
+  const int left_attenuation = pan_attenuation[voice.pan];
+  const int right_attenuation = pan_attenuation[pan_positions - 1 - voice.pan];
   for (int i = from; i < block.frames; ++i) {
     const int32_t sample = sample_at<wide>(dram, voice.position);
-    block.stereo[2 * i] += (sample * left_gain(voice.volume, voice.pan)) >> gain_fraction_bits;
-    block.stereo[2 * i + 1] += (sample * right_gain(voice.volume, voice.pan)) >> gain_fraction_bits;
+    block.stereo[2 * i] +=
+        (sample * side_gain(voice.volume, left_attenuation)) >> gain_fraction_bits;
+    block.stereo[2 * i + 1] +=
+        (sample * side_gain(voice.volume, right_attenuation)) >> gain_fraction_bits;
     if (!voice.stopped()) step_position(voice);
     step_ramp(voice);
     if (!voice.ramping()) return i + 1;
@@ -184,9 +185,10 @@ int mix_steady(Voice& voice, const uint8_t* dram, const MixBlock& block, int fro
       const uint32_t room = voice.end - position - 1;
       clear = step ? static_cast<int>(std::min<uint32_t>(room / step, frames - i)) : frames - i;
     }
-    if (!wide && voice.end <= last_pair_position) {
+    if (!wide && voice.end <= last_pair_position && clear > 1) {
       // 8-bit samples whose pairs stay clear of the top of memory: the loop
-      // that takes most of the mixing time.
+      // that takes most of the mixing time (a lone frame, as in a render
+      // between two register accesses, is not worth the call).
       position =
           mix_byte_run({dram, position, step, left_factor, right_factor}, stereo + 2 * i, clear);
       i += clear;

@@ -267,7 +267,8 @@ TEST(Gf1Test, ARunOfByteFramesAddsEachFramesInterpolatedSampleTimesItsGains) {
         RunCase{0x80000 << 9 | 511, 1, 0x7FFF, 0xFF80}, RunCase{top - 20 * 37, 37, 0x3FF1, 0xFF7F},
         RunCase{0x2000 << 9 | 511, 1024, 0x8001, 0x3FF1},
         RunCase{0x3000 << 9 | 511, 1030, 0xFF7F, 0x0101},
-        RunCase{top - 20 * 1024, 1024, 0x1235, 0x7FFF}}) {
+        RunCase{top - 20 * 1024, 1024, 0x1235, 0x7FFF},
+        RunCase{top - 20 * 32767, 32767, 0xFF80, 0x0101}}) {
     for (int frames = 0; frames <= 20; ++frames) {
       std::vector<int32_t> stereo(2 * 20, 1000);
       const uint32_t end = pc::gf1::mix_byte_run(
@@ -430,6 +431,71 @@ TEST(Gf1Test, ASixteenBitRegisterTakesEffectOnItsHighByte) {
   card.out(port::register_select, reg::frequency_control);
   card.out(port::data_high, 0x12);
   EXPECT_EQ(card.get16(0x81), 0x1234);
+}
+
+// Either form of the data port completes a register: the word, or its low
+// then its high byte, for a 16-bit register; the high byte, alone or as the
+// word's, for an 8-bit one.
+TEST(Gf1Test, EveryRegisterTakesItsValueFromEitherFormOfTheDataPort) {
+  struct Case {
+    uint8_t number;
+    bool wide;
+    uint16_t written;
+    uint16_t read;  // as a word, an 8-bit register in its high byte
+  };
+  const Case cases[] = {
+      {reg::frequency_control, true, 0x1234, 0x1234},
+      {reg::start_high, true, 0x1ABC, 0x1ABC},
+      {reg::start_low, true, 0xABCD, 0xABC0},  // the boundary's low bits are not kept
+      {reg::end_high, true, 0x0123, 0x0123},
+      {reg::end_low, true, 0x5678, 0x5660},
+      {reg::ramp_rate, false, 0x3F00, 0x3F00},
+      {reg::ramp_start, false, 0x1000, 0x1000},
+      {reg::ramp_end, false, 0xE000, 0xE000},
+      {reg::current_volume, true, 0xABC0, 0xABC0},
+      {reg::position_high, true, 0x0FED, 0x0FED},
+      {reg::position_low, true, 0x4321, 0x4321},
+      {reg::pan, false, 0x0900, 0x0900},
+      {reg::dram_address_low, true, 0xBEEF, 0xBEEF},
+      {reg::dram_address_high, false, 0x0500, 0x0500},
+  };
+  Card card;
+  card.select(5);
+  for (const Case& c : cases) {
+    const auto read_at = static_cast<uint8_t>(
+        c.number < reg::active_voices ? c.number + reg::read_offset : c.number);
+    const auto low = static_cast<uint8_t>(c.written);
+    const auto high = static_cast<uint8_t>(c.written >> 8);
+    card.set16(c.number, 0);
+    card.set16(c.number, c.written);
+    EXPECT_EQ(card.get16(read_at), c.read) << "word to " << int{c.number};
+    card.set16(c.number, 0);
+    if (c.wide) card.out(port::data_low, low);
+    card.set8(c.number, high);
+    EXPECT_EQ(card.get16(read_at), c.read) << "bytes to " << int{c.number};
+  }
+}
+
+// The voices' sum leaves the DAC held to 16 bits, each frame in its place:
+// four voices playing one loop together add four times what one does.
+TEST(Gf1Test, TheDacHoldsTheVoicesSumToSixteenBitsFrameByFrame) {
+  Card card;
+  card.start(20);
+  const std::vector<int8_t> wave = sine_cycle(64);
+  for (int voice = 0; voice < 4; ++voice) {
+    card.play_loop(voice, 0x1000 * static_cast<uint32_t>(voice + 1), wave, 1024);
+  }
+  card.run_to_frame(1000);
+  ASSERT_GE(card.frames(), 1000u);
+  int clipped = 0;
+  for (size_t frame = 0; frame < 1000; ++frame) {
+    const int32_t one = (wave[frame % wave.size()] * 256 * 0xFF80) >> 16;  // full volume, left
+    const int32_t sum = std::clamp(4 * one, -32768, 32767);
+    if (sum != 4 * one) ++clipped;
+    ASSERT_EQ(card.left(frame), sum) << frame;
+    ASSERT_EQ(card.right(frame), 0) << frame;
+  }
+  EXPECT_GT(clipped, 100);
 }
 
 // --- output switches -------------------------------------------------------------------

@@ -67,6 +67,49 @@ TEST(RetraceTest, EachRetraceHandsThePictureToTheHost) {
   EXPECT_EQ(test.machine->frames(), 10);
 }
 
+// Reading the same value twice in a row lets time run to the bit's next
+// change, however many interrupt routines (each with its own port accesses)
+// run on the way or between the reads.
+TEST(RetraceTest, APollingLoopSkipsAheadAcrossInterruptRoutines) {
+  TestMachine test;
+  int reads = 0;
+  int handled = 0;
+  int64_t waited_from = 0;
+  int64_t waited_to = 0;
+  test.run([&] {
+    auto handler = [](void* context) {
+      ++*static_cast<int*>(context);
+      face::port_out(0x20, 0x20);
+      (void)face::port_in(0x80);
+      face::port_out(0x80, 0);
+    };
+    const face::FarAddress address = face::interrupt_routine_address(handler, &handled);
+    face::disable_interrupts();
+    uint8_t* vectors = face::far_pointer(0, 0x20);
+    vectors[0] = static_cast<uint8_t>(address.offset);
+    vectors[1] = static_cast<uint8_t>(address.offset >> 8);
+    vectors[2] = static_cast<uint8_t>(address.segment);
+    vectors[3] = static_cast<uint8_t>(address.segment >> 8);
+    face::port_out(0x43, 0x36);  // 1193182 Hz / 04A9h: about 1 kHz
+    face::port_out(0x40, 0xA9);
+    face::port_out(0x40, 0x04);
+    face::enable_interrupts();
+    wait_for_retrace_start();
+    while (face::port_in(status_port) & retrace_bit) {
+    }
+    waited_from = test.machine->clock().now_ns();
+    do {
+      ++reads;
+    } while (!(face::port_in(status_port) & retrace_bit));
+    waited_to = test.machine->clock().now_ns();
+  });
+  // Nearly a whole frame of about 14 ms, with its dozen interrupts, in a
+  // few reads.
+  EXPECT_NEAR(static_cast<double>(waited_to - waited_from), 447 * 800.0 / 25.175e6 * 1e9, 2000);
+  EXPECT_GE(handled, 12);
+  EXPECT_LT(reads, 10);
+}
+
 struct TimerCase {
   uint8_t low;
   uint8_t high;
