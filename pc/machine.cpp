@@ -269,14 +269,6 @@ void Machine::spend_cycles(uint32_t cycles) {
   contact(int64_t{cycles} * config_.costs.cpu_cycle_ps / 1000);
 }
 
-void Machine::video_write_block(uint16_t offset, const uint8_t* source, uint16_t count) {
-  // A source in the machine's memory ends where the memory does.
-  count = static_cast<uint16_t>(memory_.readable(source, count));
-  const int64_t dwords = (count + 3) / 4;
-  contact(dwords * config_.costs.video_dword_write_ns);
-  vga_.write_window_block(offset, source, count);
-}
-
 uint8_t* Machine::far_pointer(uint16_t segment, uint16_t offset) {
   const uint32_t address = linear_address(segment, offset);
   // Device windows are reached through their own contacts: a pointer into

@@ -95,7 +95,14 @@ class Machine : public MachineInput {
     contact(config_.costs.video_byte_write_ns);
     vga_.write_window(offset, value);
   }
-  void video_write_block(uint16_t offset, const uint8_t* source, uint16_t count);
+  // A row of a picture at a time comes here: inline as well.
+  void video_write_block(uint16_t offset, const uint8_t* source, uint16_t count) {
+    // A source in the machine's memory ends where the memory does.
+    count = static_cast<uint16_t>(memory_.readable(source, count));
+    const int64_t dwords = (count + 3) / 4;
+    contact(dwords * config_.costs.video_dword_write_ns);
+    vga_.write_window_block(offset, source, count);
+  }
   uint8_t* far_pointer(uint16_t segment, uint16_t offset);
   face::FarAddress interrupt_routine_address(face::InterruptRoutine routine, void* context);
   void chain_interrupt(face::FarAddress previous);

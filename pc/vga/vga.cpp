@@ -111,31 +111,17 @@ uint8_t Vga::read_dac_data() {
   return value;
 }
 
-uint8_t Vga::read_window(uint16_t offset) const {
-  if (mode_ == video_mode::linear_320x200) return planes_[offset & 3][offset >> 2];
-  return planes_[read_map_][offset];
-}
-
-void Vga::write_window(uint16_t offset, uint8_t value) {
-  if (mode_ == video_mode::linear_320x200) {
-    planes_[offset & 3][offset >> 2] = value;
-    return;
-  }
-  for (int plane = 0; plane < 4; ++plane) {
-    if (map_mask_ & (1u << plane)) planes_[plane][offset] = value;
-  }
-}
-
-void Vga::write_window_block(uint16_t offset, const uint8_t* source, uint16_t count) {
-  const size_t before_wrap = std::min<size_t>(count, 0x10000 - offset);
+void Vga::write_window_block_in_parts(uint16_t offset, const uint8_t* source, uint16_t count) {
   if (mode_ == video_mode::linear_320x200) {
     for (uint16_t i = 0; i < count; ++i) write_window(static_cast<uint16_t>(offset + i), source[i]);
     return;
   }
-  for (int plane = 0; plane < 4; ++plane) {
-    if (!(map_mask_ & (1u << plane))) continue;
+  // A block that runs past FFFFh goes on at the start of the window.
+  const size_t before_wrap = std::min<size_t>(count, 0x10000 - offset);
+  for (unsigned mask = map_mask_, plane = 0; mask != 0; mask >>= 1, ++plane) {
+    if (!(mask & 1)) continue;
     std::memcpy(&planes_[plane][offset], source, before_wrap);
-    std::memcpy(&planes_[plane][0], source + before_wrap, count - before_wrap);
+    if (before_wrap < count) std::memcpy(&planes_[plane][0], source + before_wrap, count - before_wrap);
   }
 }
 
