@@ -52,8 +52,12 @@ uint32_t draw_sloped_edge(MonoBitmap& buffer, int x1, int y1, int x2, int y2) {
   int column = x1;
   // The columns up to the first byte border, then whole bytes of eight
   // columns with their masks in order, then the columns left over.
-  for (; column <= x2 && (column & 7) != 0; ++column, row += step)
-    set_edge_pixel(buffer.bytes + column / 8, row, bit_masks[column & 7]);
+  if ((column & 7) != 0) {
+    uint8_t* column_byte = buffer.bytes + column / 8;
+    for (unsigned mask = bit_masks[column & 7]; mask != 0 && column <= x2;
+         mask >>= 1, ++column, row += step)
+      set_edge_pixel(column_byte, row, static_cast<uint8_t>(mask));
+  }
   for (; x2 - column >= 7; column += 8) {
     uint8_t* column_byte = buffer.bytes + column / 8;
     set_edge_pixel(column_byte, row, bit_masks[0]);
@@ -66,8 +70,9 @@ uint32_t draw_sloped_edge(MonoBitmap& buffer, int x1, int y1, int x2, int y2) {
     set_edge_pixel(column_byte, row += step, bit_masks[7]);
     row += step;
   }
-  for (; column <= x2; ++column, row += step)
-    set_edge_pixel(buffer.bytes + column / 8, row, bit_masks[column & 7]);
+  uint8_t* column_byte = buffer.bytes + column / 8;
+  for (unsigned mask = bit_masks[0]; column <= x2; mask >>= 1, ++column, row += step)
+    set_edge_pixel(column_byte, row, static_cast<uint8_t>(mask));
   return static_cast<uint32_t>(n + 1);
 }
 
