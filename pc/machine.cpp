@@ -279,8 +279,8 @@ void Machine::video_write_after_events(uint16_t offset, uint8_t value) {
   vga_.write_window(offset, value);
 }
 
-void Machine::video_write_block_after_events(uint16_t offset, const uint8_t* source,
-                                             uint16_t count, int64_t cost_ns) {
+void Machine::video_write_block_after_events(uint16_t offset, const uint8_t* source, uint16_t count,
+                                             int64_t cost_ns) {
   contact_with_events(cost_ns);
   vga_.write_window_block(offset, source, count);
 }

@@ -67,7 +67,8 @@ Vga::Vga(Bus& bus, const Clock& clock) : clock_(clock) {
               [](void* c) { return static_cast<uint8_t>(static_cast<Vga*>(c)->dac_write_entry_); });
   bus.on_write(vga_port::dac_data, this,
                [](void* c, uint8_t v) { static_cast<Vga*>(c)->write_dac_data(v); });
-  bus.on_read(vga_port::dac_data, this, [](void* c) { return static_cast<Vga*>(c)->read_dac_data(); });
+  bus.on_read(vga_port::dac_data, this,
+              [](void* c) { return static_cast<Vga*>(c)->read_dac_data(); });
   bus.on_read(
       vga_port::input_status_1, [this] { return input_status(); },
       [this] { return input_status_next_change_ns(); });
@@ -136,7 +137,8 @@ void Vga::write_window_block_in_parts(uint16_t offset, const uint8_t* source, ui
   for (unsigned mask = map_mask_, plane = 0; mask != 0; mask >>= 1, ++plane) {
     if (!(mask & 1)) continue;
     std::memcpy(&planes_[plane][offset], source, before_wrap);
-    if (before_wrap < count) std::memcpy(&planes_[plane][0], source + before_wrap, count - before_wrap);
+    if (before_wrap < count)
+      std::memcpy(&planes_[plane][0], source + before_wrap, count - before_wrap);
   }
 }
 

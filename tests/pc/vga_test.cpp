@@ -1,4 +1,6 @@
 // The VGA through its ports and frame-buffer window.
+#include "pc/vga/vga.h"
+
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -6,7 +8,6 @@
 
 #include "pc/bus.h"
 #include "pc/face.h"
-#include "pc/vga/vga.h"
 #include "tests/support/test_machine.h"
 
 namespace {
@@ -140,8 +141,8 @@ TEST(VgaBlockTest, ABlockCopyStoresWhatByteWritesWouldInEitherMode) {
     by_block.write_window_block(c.offset, data.data(), static_cast<uint16_t>(data.size()));
     const std::vector<uint8_t> expected = window_contents(bytes_bus, by_bytes);
     const std::vector<uint8_t> stored = window_contents(block_bus, by_block);
-    EXPECT_TRUE(stored == expected) << "mode " << int(c.mode) << " mask " << int(c.map_mask)
-                                    << " offset " << c.offset;
+    EXPECT_TRUE(stored == expected)
+        << "mode " << int(c.mode) << " mask " << int(c.map_mask) << " offset " << c.offset;
     if (c.map_mask != 0) EXPECT_NE(stored, std::vector<uint8_t>(stored.size(), 0));
   }
 }
