@@ -26,23 +26,14 @@ void store_big_endian(uint8_t* bytes, uint32_t word) {
   bytes[3] = static_cast<uint8_t>(word);
 }
 
-// Two words as one 64-bit number, the first word high.
-inline uint64_t load_pair(const uint8_t* bytes) {
-  return uint64_t{load_big_endian(bytes)} << 32 | load_big_endian(bytes + 4);
-}
-
-inline void store_pair(uint8_t* bytes, uint64_t pair) {
-  store_big_endian(bytes, static_cast<uint32_t>(pair >> 32));
-  store_big_endian(bytes + 4, static_cast<uint32_t>(pair));
-}
-
 }  // namespace
 
 // One pass of ten word stores per screen row, each word funnel-shifted out of
 // two neighbouring source words, so a window costs the same at any column.
 // Each row goes to the frame buffer as one block of ten words. The words are
-// shifted in pairs, as 64-bit numbers: a 64-bit processor takes a pair in one
-// step, a 32-bit one in a double shift.
+// shifted in pairs, as one 64-bit number with the next word's top bits
+// shifted in: a 64-bit processor takes a pair in one step, a 32-bit one in
+// a double shift.
 void copy_ring_window(const RingBitmap& bitmap, int16_t x, int16_t y) {
   const uint16_t sx = static_cast<uint16_t>(x + ring_window_left);
   const uint16_t sy = static_cast<uint16_t>(y + ring_window_top);
@@ -56,17 +47,15 @@ void copy_ring_window(const RingBitmap& bitmap, int16_t x, int16_t y) {
       // window it would lie past the end of the image's last row.
       for (int i = 0; i < mono_bitmap_row_bytes; ++i) row_words[i] = source[i];
     } else {
-      // The row as five 64-bit words, each shifted left with the top of the
-      // next shifted in; of the word after the last only its first half is
-      // read, the 44 bytes the row spans.
-      uint64_t here = load_pair(source);
-      for (int j = 0; j < words_per_screen_row - 2; j += 2) {
-        const uint64_t next = load_pair(source + 4 * j + 8);
-        store_pair(row_words + 4 * j, here << shift | next >> (64 - shift));
-        here = next;
+      uint32_t high = load_big_endian(source);
+      for (int j = 0; j < words_per_screen_row; j += 2) {
+        const uint32_t low = load_big_endian(source + 4 * j + 4);
+        const uint32_t next = load_big_endian(source + 4 * j + 8);
+        const uint64_t pair = (uint64_t{high} << 32 | low) << shift | next >> (32 - shift);
+        store_big_endian(row_words + 4 * j, static_cast<uint32_t>(pair >> 32));
+        store_big_endian(row_words + 4 * j + 4, static_cast<uint32_t>(pair));
+        high = next;
       }
-      const uint32_t last = load_big_endian(source + 4 * words_per_screen_row);
-      store_pair(row_words + 4 * (words_per_screen_row - 2), here << shift | last >> (32 - shift));
     }
     face::video_write_block(row_offsets_40.entries[row], row_words, mono_bitmap_row_bytes);
   }
