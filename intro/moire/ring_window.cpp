@@ -30,10 +30,7 @@ void store_big_endian(uint8_t* bytes, uint32_t word) {
 
 // One pass of ten word stores per screen row, each word funnel-shifted out of
 // two neighbouring source words, so a window costs the same at any column.
-// Each row goes to the frame buffer as one block of ten words. The words are
-// shifted in pairs, as one 64-bit number with the next word's top bits
-// shifted in: a 64-bit processor takes a pair in one step, a 32-bit one in
-// a double shift.
+// Each row goes to the frame buffer as one block of ten words.
 void copy_ring_window(const RingBitmap& bitmap, int16_t x, int16_t y) {
   const uint16_t sx = static_cast<uint16_t>(x + ring_window_left);
   const uint16_t sy = static_cast<uint16_t>(y + ring_window_top);
@@ -45,16 +42,14 @@ void copy_ring_window(const RingBitmap& bitmap, int16_t x, int16_t y) {
     if (shift == 0) {
       // Whole words. The word after the last is not read: at the rightmost
       // window it would lie past the end of the image's last row.
-      for (int i = 0; i < mono_bitmap_row_bytes; ++i) row_words[i] = source[i];
+      for (int j = 0; j < words_per_screen_row; ++j)
+        store_big_endian(row_words + 4 * j, load_big_endian(source + 4 * j));
     } else {
-      uint32_t high = load_big_endian(source);
-      for (int j = 0; j < words_per_screen_row; j += 2) {
-        const uint32_t low = load_big_endian(source + 4 * j + 4);
-        const uint32_t next = load_big_endian(source + 4 * j + 8);
-        const uint64_t pair = (uint64_t{high} << 32 | low) << shift | next >> (32 - shift);
-        store_big_endian(row_words + 4 * j, static_cast<uint32_t>(pair >> 32));
-        store_big_endian(row_words + 4 * j + 4, static_cast<uint32_t>(pair));
-        high = next;
+      uint32_t left = load_big_endian(source);
+      for (int j = 0; j < words_per_screen_row; ++j) {
+        const uint32_t right = load_big_endian(source + 4 * j + 4);
+        store_big_endian(row_words + 4 * j, left << shift | right >> (32 - shift));
+        left = right;
       }
     }
     face::video_write_block(row_offsets_40.entries[row], row_words, mono_bitmap_row_bytes);
