@@ -94,16 +94,30 @@ class Machine : public MachineInput {
     }
     bus_.write16(port, value);
   }
-  // Inline too: the program's single frame-buffer accesses.
+  // Inline too: the program's frame-buffer accesses, a byte or a row of a
+  // picture at a time. A contact with nothing due takes the quick path and
+  // calls nothing but the copy; the rest goes through the out-of-line part.
   uint8_t video_read(uint16_t offset) {
-    contact(config_.costs.video_byte_read_ns);
+    if (!contact_quickly(config_.costs.video_byte_read_ns)) return video_read_after_events(offset);
     return vga_.read_window(offset);
   }
   void video_write(uint16_t offset, uint8_t value) {
-    contact(config_.costs.video_byte_write_ns);
+    if (!contact_quickly(config_.costs.video_byte_write_ns)) {
+      video_write_after_events(offset, value);
+      return;
+    }
     vga_.write_window(offset, value);
   }
-  void video_write_block(uint16_t offset, const uint8_t* source, uint16_t count);
+  void video_write_block(uint16_t offset, const uint8_t* source, uint16_t count) {
+    // A source in the machine's memory ends where the memory does.
+    count = static_cast<uint16_t>(memory_.readable(source, count));
+    const int64_t cost_ns = (count + 3) / 4 * config_.costs.video_dword_write_ns;
+    if (!contact_quickly(cost_ns)) {
+      video_write_block_after_events(offset, source, count, cost_ns);
+      return;
+    }
+    vga_.write_window_block(offset, source, count);
+  }
   uint8_t* far_pointer(uint16_t segment, uint16_t offset);
   face::FarAddress interrupt_routine_address(face::InterruptRoutine routine, void* context);
   void chain_interrupt(face::FarAddress previous);
@@ -119,6 +133,12 @@ class Machine : public MachineInput {
   void contact(int64_t cost_ns) {
     if (contact_quickly(cost_ns)) return;
     contact_with_events(cost_ns);
+  }
+  // What contact() does when nothing falls due by the end of the access:
+  // false when contact_with_events has to run for it.
+  bool contact_quickly(int64_t cost_ns) {
+    if (handler_depth_ == 0) last_read_port_ = -1;
+    return clock_.advance_quickly(cost_ns);
   }
   // Lets time pass to `t_ns`, delivering everything due on the way.
   void idle_until(int64_t t_ns);
@@ -180,6 +200,12 @@ class Machine : public MachineInput {
   // waiting, and opens the quick path again when nothing is.
   // Kept out of line, so that the quick path stays small where it is inlined.
   [[gnu::noinline]] void contact_with_events(int64_t cost_ns);
+  // The frame-buffer accesses whose contact left the quick path: the
+  // events first, then the access.
+  [[gnu::noinline]] uint8_t video_read_after_events(uint16_t offset);
+  [[gnu::noinline]] void video_write_after_events(uint16_t offset, uint8_t value);
+  [[gnu::noinline]] void video_write_block_after_events(uint16_t offset, const uint8_t* source,
+                                                        uint16_t count, int64_t cost_ns);
   void run_interrupt(uint8_t vector);
   void run_routine(face::FarAddress address, uint8_t vector);
   const Routine* find_routine(face::FarAddress address) const;

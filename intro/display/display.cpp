@@ -44,13 +44,9 @@ void copy_bitmap_to_screen(const MonoBitmap& bitmap) {
 }
 
 void clear_draw_buffer(DisplayState& display) {
+  // A plain fill, which the compiler may turn into a string store.
   uint8_t* bytes = display.draw_buffer.bytes;
-  for (int i = 0; i < mono_bitmap_bytes; i += 4) {
-    bytes[i] = 0;
-    bytes[i + 1] = 0;
-    bytes[i + 2] = 0;
-    bytes[i + 3] = 0;
-  }
+  for (int i = 0; i < mono_bitmap_bytes; ++i) bytes[i] = 0;
 }
 
 }  // namespace intro

@@ -29,6 +29,13 @@ uint32_t draw_vertical_edge(MonoBitmap& buffer, int column, int row_a, int row_b
   return 2;
 }
 
+// Sets the pixel of one column of the edge: `column_byte` is the column's
+// byte in the top row, `row` the edge's row in 16.16 with the half for the
+// rounding already added.
+void set_edge_pixel(uint8_t* column_byte, uint32_t row, uint8_t mask) {
+  column_byte[row_offsets_40.entries[row >> 16]] |= mask;
+}
+
 // One pixel in every column from x1 to x2 (x1 < x2), both included, on the
 // line from row y1 to row y2: one division per edge, none per pixel.
 // Returns the pixels set.
@@ -38,11 +45,34 @@ uint32_t draw_sloped_edge(MonoBitmap& buffer, int x1, int y1, int x2, int y2) {
   if (!on_screen(x1, y1) || !on_screen(x2, y2)) return 0;
   const int32_t n = x2 - x1;
   const int32_t slope = ((y2 - y1) * fixed_one) / n;  // truncates towards zero
-  int32_t row = y1 * fixed_one;
-  for (int32_t k = 0; k <= n; ++k) {
-    set_pixel(buffer, x1 + k, (row + fixed_half) >> 16);
-    row += slope;
+  // The row stays between y1 and y2, so it never goes negative: unsigned
+  // steps (a negative slope wraps) give the same rows.
+  uint32_t row = static_cast<uint32_t>(y1 * fixed_one + fixed_half);
+  const uint32_t step = static_cast<uint32_t>(slope);
+  int column = x1;
+  // The columns up to the first byte border, then whole bytes of eight
+  // columns with their masks in order, then the columns left over.
+  if ((column & 7) != 0) {
+    uint8_t* column_byte = buffer.bytes + column / 8;
+    for (unsigned mask = bit_masks[column & 7]; mask != 0 && column <= x2;
+         mask >>= 1, ++column, row += step)
+      set_edge_pixel(column_byte, row, static_cast<uint8_t>(mask));
   }
+  for (; x2 - column >= 7; column += 8) {
+    uint8_t* column_byte = buffer.bytes + column / 8;
+    set_edge_pixel(column_byte, row, bit_masks[0]);
+    set_edge_pixel(column_byte, row += step, bit_masks[1]);
+    set_edge_pixel(column_byte, row += step, bit_masks[2]);
+    set_edge_pixel(column_byte, row += step, bit_masks[3]);
+    set_edge_pixel(column_byte, row += step, bit_masks[4]);
+    set_edge_pixel(column_byte, row += step, bit_masks[5]);
+    set_edge_pixel(column_byte, row += step, bit_masks[6]);
+    set_edge_pixel(column_byte, row += step, bit_masks[7]);
+    row += step;
+  }
+  uint8_t* column_byte = buffer.bytes + column / 8;
+  for (unsigned mask = bit_masks[0]; column <= x2; mask >>= 1, ++column, row += step)
+    set_edge_pixel(column_byte, row, static_cast<uint8_t>(mask));
   return static_cast<uint32_t>(n + 1);
 }
 

@@ -8,37 +8,29 @@
 namespace intro {
 
 namespace {
+// The fill in runs of 16 bytes, which the compiler may take at once, and
+// then the 8 bytes left over: where the last whole run ends.
+constexpr int fill_run = 16;
+constexpr int fill_runs_end =
+    mono_bitmap_row_bytes + (mono_bitmap_bytes - mono_bitmap_row_bytes) / fill_run * fill_run;
 
-constexpr int words_per_row = mono_bitmap_row_bytes / 4;
-
-// Four bytes of a one-bit row as one word, the leftmost byte most significant.
-uint32_t load_word(const uint8_t* bytes) {
-  return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 |
-         uint32_t{bytes[3]};
+void fill_bytes(uint8_t* bytes, int from, int to) {
+  for (int i = from; i < to; ++i) {
+    bytes[i] = static_cast<uint8_t>(bytes[i] ^ bytes[i - mono_bitmap_row_bytes]);
+  }
 }
-
-void store_word(uint8_t* bytes, uint32_t word) {
-  bytes[0] = static_cast<uint8_t>(word >> 24);
-  bytes[1] = static_cast<uint8_t>(word >> 16);
-  bytes[2] = static_cast<uint8_t>(word >> 8);
-  bytes[3] = static_cast<uint8_t>(word);
-}
-
 }  // namespace
 
-// The running XOR of each word column is taken in the buffer itself, row by
-// row (every word becomes itself XOR the filled word above it), and the
-// filled picture then goes to the screen as one block: each frame-buffer
-// word is written once, with the value the column's running XOR has there.
+// The running XOR of each column is taken in the buffer itself, row by row
+// (every byte becomes itself XOR the filled byte above it), and the filled
+// picture then goes to the screen as one block: each frame-buffer word is
+// written once, with the value the column's running XOR has there. An XOR
+// needs no carry from byte to byte, so the bytes are taken in order as one
+// run, a row behind, and the compiler may take several at once.
 void flush_draw_buffer(DisplayState& display) {
   uint8_t* bytes = display.draw_buffer.bytes;
-  for (int row = 1; row < mono_bitmap_height; ++row) {
-    uint8_t* above = bytes + (row - 1) * mono_bitmap_row_bytes;
-    uint8_t* here = bytes + row * mono_bitmap_row_bytes;
-    for (int j = 0; j < words_per_row; ++j) {
-      store_word(here + 4 * j, load_word(here + 4 * j) ^ load_word(above + 4 * j));
-    }
-  }
+  fill_bytes(bytes, mono_bitmap_row_bytes, fill_runs_end);
+  fill_bytes(bytes, fill_runs_end, mono_bitmap_bytes);
   face::spend_cycles(flush_word_cycles * (mono_bitmap_bytes / 4));
   face::video_write_block(0, bytes, mono_bitmap_bytes);
   clear_draw_buffer(display);

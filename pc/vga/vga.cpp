@@ -24,35 +24,51 @@ int64_t line_start_ns(int64_t line) {
 }
 }  // namespace
 
+// The registers' ports take the bus's quick handlers: the palette fades
+// write the DAC port some hundred thousand times a minute.
 Vga::Vga(Bus& bus, const Clock& clock) : clock_(clock) {
-  bus.on_write(vga_port::sequencer_index, [this](uint8_t v) { sequencer_index_ = v; });
-  bus.on_read(vga_port::sequencer_index, [this] { return sequencer_index_; });
-  bus.on_write(vga_port::sequencer_data, [this](uint8_t v) {
-    if (sequencer_index_ == sequencer_map_mask) map_mask_ = v & 0x0F;
+  bus.on_write(vga_port::sequencer_index, this,
+               [](void* c, uint8_t v) { static_cast<Vga*>(c)->sequencer_index_ = v; });
+  bus.on_read(vga_port::sequencer_index, this,
+              [](void* c) { return static_cast<Vga*>(c)->sequencer_index_; });
+  bus.on_write(vga_port::sequencer_data, this, [](void* c, uint8_t v) {
+    Vga& self = *static_cast<Vga*>(c);
+    if (self.sequencer_index_ == sequencer_map_mask) self.map_mask_ = v & 0x0F;
   });
-  bus.on_read(vga_port::sequencer_data,
-              [this] { return sequencer_index_ == sequencer_map_mask ? map_mask_ : uint8_t{0}; });
-  bus.on_write(vga_port::graphics_index, [this](uint8_t v) { graphics_index_ = v; });
-  bus.on_write(vga_port::graphics_data, [this](uint8_t v) {
-    if (graphics_index_ == graphics_read_map_select) read_map_ = v & 3;
+  bus.on_read(vga_port::sequencer_data, this, [](void* c) {
+    const Vga& self = *static_cast<Vga*>(c);
+    return self.sequencer_index_ == sequencer_map_mask ? self.map_mask_ : uint8_t{0};
   });
-  bus.on_write(vga_port::pel_mask, [this](uint8_t v) { pel_mask_ = v; });
-  bus.on_read(vga_port::pel_mask, [this] { return pel_mask_; });
-  bus.on_write(vga_port::dac_write_index, [this](uint8_t v) {
-    dac_write_entry_ = v;
-    dac_component_ = 0;
-    dac_reading_ = false;
+  bus.on_write(vga_port::graphics_index, this,
+               [](void* c, uint8_t v) { static_cast<Vga*>(c)->graphics_index_ = v; });
+  bus.on_write(vga_port::graphics_data, this, [](void* c, uint8_t v) {
+    Vga& self = *static_cast<Vga*>(c);
+    if (self.graphics_index_ == graphics_read_map_select) self.read_map_ = v & 3;
   });
-  bus.on_write(vga_port::dac_read_index, [this](uint8_t v) {
-    dac_read_entry_ = v;
-    dac_component_ = 0;
-    dac_reading_ = true;
+  bus.on_write(vga_port::pel_mask, this,
+               [](void* c, uint8_t v) { static_cast<Vga*>(c)->pel_mask_ = v; });
+  bus.on_read(vga_port::pel_mask, this, [](void* c) { return static_cast<Vga*>(c)->pel_mask_; });
+  bus.on_write(vga_port::dac_write_index, this, [](void* c, uint8_t v) {
+    Vga& self = *static_cast<Vga*>(c);
+    self.dac_write_entry_ = v;
+    self.dac_component_ = 0;
+    self.dac_reading_ = false;
   });
-  bus.on_read(vga_port::dac_read_index,
-              [this] { return static_cast<uint8_t>(dac_reading_ ? 3 : 0); });
-  bus.on_read(vga_port::dac_write_index, [this] { return static_cast<uint8_t>(dac_write_entry_); });
-  bus.on_write(vga_port::dac_data, [this](uint8_t v) { write_dac_data(v); });
-  bus.on_read(vga_port::dac_data, [this] { return read_dac_data(); });
+  bus.on_write(vga_port::dac_read_index, this, [](void* c, uint8_t v) {
+    Vga& self = *static_cast<Vga*>(c);
+    self.dac_read_entry_ = v;
+    self.dac_component_ = 0;
+    self.dac_reading_ = true;
+  });
+  bus.on_read(vga_port::dac_read_index, this, [](void* c) {
+    return static_cast<uint8_t>(static_cast<Vga*>(c)->dac_reading_ ? 3 : 0);
+  });
+  bus.on_read(vga_port::dac_write_index, this,
+              [](void* c) { return static_cast<uint8_t>(static_cast<Vga*>(c)->dac_write_entry_); });
+  bus.on_write(vga_port::dac_data, this,
+               [](void* c, uint8_t v) { static_cast<Vga*>(c)->write_dac_data(v); });
+  bus.on_read(vga_port::dac_data, this,
+              [](void* c) { return static_cast<Vga*>(c)->read_dac_data(); });
   bus.on_read(
       vga_port::input_status_1, [this] { return input_status(); },
       [this] { return input_status_next_change_ns(); });
@@ -111,31 +127,18 @@ uint8_t Vga::read_dac_data() {
   return value;
 }
 
-uint8_t Vga::read_window(uint16_t offset) const {
-  if (mode_ == video_mode::linear_320x200) return planes_[offset & 3][offset >> 2];
-  return planes_[read_map_][offset];
-}
-
-void Vga::write_window(uint16_t offset, uint8_t value) {
-  if (mode_ == video_mode::linear_320x200) {
-    planes_[offset & 3][offset >> 2] = value;
-    return;
-  }
-  for (int plane = 0; plane < 4; ++plane) {
-    if (map_mask_ & (1u << plane)) planes_[plane][offset] = value;
-  }
-}
-
-void Vga::write_window_block(uint16_t offset, const uint8_t* source, uint16_t count) {
-  const size_t before_wrap = std::min<size_t>(count, 0x10000 - offset);
+void Vga::write_window_block_in_parts(uint16_t offset, const uint8_t* source, uint16_t count) {
   if (mode_ == video_mode::linear_320x200) {
     for (uint16_t i = 0; i < count; ++i) write_window(static_cast<uint16_t>(offset + i), source[i]);
     return;
   }
-  for (int plane = 0; plane < 4; ++plane) {
-    if (!(map_mask_ & (1u << plane))) continue;
+  // A block that runs past FFFFh goes on at the start of the window.
+  const size_t before_wrap = std::min<size_t>(count, 0x10000 - offset);
+  for (unsigned mask = map_mask_, plane = 0; mask != 0; mask >>= 1, ++plane) {
+    if (!(mask & 1)) continue;
     std::memcpy(&planes_[plane][offset], source, before_wrap);
-    std::memcpy(&planes_[plane][0], source + before_wrap, count - before_wrap);
+    if (before_wrap < count)
+      std::memcpy(&planes_[plane][0], source + before_wrap, count - before_wrap);
   }
 }
 

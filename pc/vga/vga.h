@@ -5,7 +5,9 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "pc/bus.h"
@@ -61,10 +63,30 @@ class Vga {
   const std::array<uint8_t, 256 * 3>& dac() const { return dac_; }
 
   // The A000h window (offset 0..FFFFh), and text memory at B800h.
-  uint8_t read_window(uint16_t offset) const;
-  void write_window(uint16_t offset, uint8_t value);
-  // `count` bytes from `offset` on, as a block copy stores them.
-  void write_window_block(uint16_t offset, const uint8_t* source, uint16_t count);
+  // Inline: the program's single-byte accesses come here one by one.
+  uint8_t read_window(uint16_t offset) const {
+    if (mode_ == video_mode::linear_320x200) return planes_[offset & 3][offset >> 2];
+    return planes_[read_map_][offset];
+  }
+  void write_window(uint16_t offset, uint8_t value) {
+    if (mode_ == video_mode::linear_320x200) {
+      planes_[offset & 3][offset >> 2] = value;
+      return;
+    }
+    for (unsigned mask = map_mask_, plane = 0; mask != 0; mask >>= 1, ++plane) {
+      if (mask & 1) planes_[plane][offset] = value;
+    }
+  }
+  // `count` bytes from `offset` on, as a block copy stores them. The usual
+  // block, a row into one plane that does not wrap, is copied here inline.
+  void write_window_block(uint16_t offset, const uint8_t* source, uint16_t count) {
+    const bool one_plane = map_mask_ != 0 && (map_mask_ & (map_mask_ - 1)) == 0;
+    if (mode_ != video_mode::linear_320x200 && one_plane && count <= 0x10000 - offset) {
+      std::memcpy(&planes_[std::countr_zero(map_mask_)][offset], source, count);
+      return;
+    }
+    write_window_block_in_parts(offset, source, count);
+  }
   uint8_t* text_memory() { return text_memory_.data(); }
   void set_cursor(uint8_t column, uint8_t row);
 
@@ -79,6 +101,7 @@ class Vga {
   int64_t input_status_next_change_ns() const;
 
  private:
+  void write_window_block_in_parts(uint16_t offset, const uint8_t* source, uint16_t count);
   void write_dac_data(uint8_t value);
   uint8_t read_dac_data();
   void render(Picture& picture) const;

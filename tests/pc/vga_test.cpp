@@ -1,8 +1,12 @@
 // The VGA through its ports and frame-buffer window.
+#include "pc/vga/vga.h"
+
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
+#include "pc/bus.h"
 #include "pc/face.h"
 #include "tests/support/test_machine.h"
 
@@ -93,27 +97,53 @@ TEST(VgaTest, TextModeShowsThePrintedConsole) {
 
 namespace {
 
+// Every plane as a read sees it: the read map selects the plane in mode
+// 0Dh; mode 13h reads whichever plane the address picks.
+std::vector<uint8_t> window_contents(pc::Bus& bus, pc::Vga& vga) {
+  std::vector<uint8_t> contents;
+  for (uint8_t plane = 0; plane < 4; ++plane) {
+    bus.write8(pc::vga_port::graphics_index, pc::graphics_read_map_select);
+    bus.write8(pc::vga_port::graphics_data, plane);
+    for (uint32_t address = 0; address < 0x10000; ++address)
+      contents.push_back(vga.read_window(static_cast<uint16_t>(address)));
+  }
+  return contents;
+}
+
 TEST(VgaBlockTest, ABlockCopyStoresWhatByteWritesWouldInEitherMode) {
-  for (uint8_t mode : {uint8_t{0x0D}, uint8_t{0x13}}) {
-    pc::Bus bus;
+  struct Case {
+    uint8_t mode;
+    uint8_t map_mask;
+    uint16_t offset;
+  };
+  // One plane, several, none; a copy that runs past the end of the window
+  // wraps to its start.
+  const Case cases[] = {
+      {0x0D, 0x0F, 0xFF80}, {0x0D, 0x0F, 0x0100}, {0x0D, 0x02, 0x0100}, {0x0D, 0x08, 0xFF80},
+      {0x0D, 0x05, 0x0100}, {0x0D, 0x00, 0x0100}, {0x13, 0x0F, 0xFF80}, {0x13, 0x0F, 0x0100},
+  };
+  std::vector<uint8_t> data(300);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7 + 1);
+  for (const Case& c : cases) {
+    pc::Bus bytes_bus;
+    pc::Bus block_bus;
     pc::Clock clock;
-    pc::Vga by_bytes(bus, clock);
-    pc::Vga by_block(bus, clock);
-    by_bytes.set_mode(mode);
-    by_block.set_mode(mode);
-    std::vector<uint8_t> data(300);
-    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7 + 1);
-    // A copy that runs past the end of the window wraps to its start.
-    const uint16_t offset = 0xFF80;
+    pc::Vga by_bytes(bytes_bus, clock);
+    pc::Vga by_block(block_bus, clock);
+    for (auto [bus, vga] : {std::pair{&bytes_bus, &by_bytes}, std::pair{&block_bus, &by_block}}) {
+      vga->set_mode(c.mode);
+      bus->write8(pc::vga_port::sequencer_index, pc::sequencer_map_mask);
+      bus->write8(pc::vga_port::sequencer_data, c.map_mask);
+    }
     for (size_t i = 0; i < data.size(); ++i) {
-      by_bytes.write_window(static_cast<uint16_t>(offset + i), data[i]);
+      by_bytes.write_window(static_cast<uint16_t>(c.offset + i), data[i]);
     }
-    by_block.write_window_block(offset, data.data(), static_cast<uint16_t>(data.size()));
-    for (uint32_t address = 0; address < 0x10000; ++address) {
-      ASSERT_EQ(by_block.read_window(static_cast<uint16_t>(address)),
-                by_bytes.read_window(static_cast<uint16_t>(address)))
-          << "mode " << int(mode) << " offset " << address;
-    }
+    by_block.write_window_block(c.offset, data.data(), static_cast<uint16_t>(data.size()));
+    const std::vector<uint8_t> expected = window_contents(bytes_bus, by_bytes);
+    const std::vector<uint8_t> stored = window_contents(block_bus, by_block);
+    EXPECT_TRUE(stored == expected)
+        << "mode " << int(c.mode) << " mask " << int(c.map_mask) << " offset " << c.offset;
+    if (c.map_mask != 0) EXPECT_NE(stored, std::vector<uint8_t>(stored.size(), 0));
   }
 }
 

@@ -109,6 +109,39 @@ TEST_F(PolylineTest, EveryEdgeSetsOnePixelPerColumn) {
   }
 }
 
+TEST_F(PolylineTest, ALongEdgeFromAnyColumnKeepsOnePixelPerColumnOnItsLine) {
+  // Edges long enough to cross several bytes of a row, starting at every
+  // column of a byte: one pixel in each column, on the line between the ends.
+  struct Case {
+    int16_t dx, dy;
+  };
+  const Case cases[] = {{9, 0}, {37, 11}, {50, -23}, {70, 60}, {63, -63}};
+  for (const Case& c : cases) {
+    for (int16_t start = -8; start <= 0; ++start) {
+      Outline outline{{{start, 0}, {static_cast<int16_t>(start + c.dx), c.dy}}};
+      draw(outline);
+      const std::vector<Pixel> drawn = edge_pixels();
+      const int first = 160 + start;
+      const int last = first + c.dx;
+      std::vector<int> rows(last - first + 1, -1);
+      for (const auto& [column, row] : drawn) {
+        ASSERT_TRUE(column >= first && column <= last) << "column " << column;
+        EXPECT_EQ(rows[column - first], -1) << "column " << column << " twice";
+        rows[column - first] = row;
+      }
+      for (int k = 0; k <= c.dx; ++k) {
+        // Within half a row of the exact line, give or take the rounding.
+        const double exact = 100.0 + static_cast<double>(c.dy) * k / c.dx;
+        EXPECT_NEAR(rows[k], exact, 0.5 + 1e-9)
+            << c.dx << "," << c.dy << " from " << first << ", column " << first + k;
+      }
+      EXPECT_EQ(rows.front(), 100);
+      EXPECT_EQ(rows.back(), 100 + c.dy);
+      intro::clear_draw_buffer(*display);
+    }
+  }
+}
+
 TEST_F(PolylineTest, EdgesThatWouldLeaveTheScreenAreSkipped) {
   // Squares with one side off the screen: only the edges wholly on it go in,
   // and nothing is written outside the buffer's rows and columns.
