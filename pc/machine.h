@@ -134,12 +134,6 @@ class Machine : public MachineInput {
     if (contact_quickly(cost_ns)) return;
     contact_with_events(cost_ns);
   }
-  // What contact() does when nothing falls due by the end of the access:
-  // false when contact_with_events has to run for it.
-  bool contact_quickly(int64_t cost_ns) {
-    if (handler_depth_ == 0) last_read_port_ = -1;
-    return clock_.advance_quickly(cost_ns);
-  }
   // Lets time pass to `t_ns`, delivering everything due on the way.
   void idle_until(int64_t t_ns);
   // Waits until the keyboard buffer holds a key.
