@@ -9,6 +9,7 @@
 #include "host/display_loss.h"
 #include "host/picture_rgb.h"
 #include "host/quiet_libraries.h"
+#include "host/server_window_size.h"
 #include "host/timeline.h"
 #include "host/window_host_parts.h"
 #include "host/window_overlay.h"
@@ -253,24 +254,37 @@ void WindowHost::render() {
   SDL_RenderCopy(renderer_, overlay_texture_, nullptr, &band);
 }
 
+Size WindowHost::current_size() const {
+  // The server's answer where there is one: another client may have resized
+  // the window since SDL last read its events, and the GL driver draws and
+  // presents at the server's size. Else the window's own size (asking the
+  // renderer would make its framebuffer).
+  Size size;
+  if (!server_window_size(window_, size.width, size.height)) {
+    SDL_GetWindowSize(window_, &size.width, &size.height);
+  }
+  return size;
+}
+
 bool WindowHost::oversized() const {
-  // The window's own size: asking the renderer would make its framebuffer.
-  int width = 0, height = 0;
-  SDL_GetWindowSize(window_, &width, &height);
-  return width > max_window.width || height > max_window.height;
+  const Size size = current_size();
+  return size.width > max_window.width || size.height > max_window.height;
 }
 
 void WindowHost::bound_size() {
-  if (!oversized()) return;
-  int width = 0, height = 0;
-  SDL_GetWindowSize(window_, &width, &height);
-  SDL_SetWindowSize(window_, std::min(width, max_window.width),
-                    std::min(height, max_window.height));
+  const Size size = current_size();
+  if (size.width <= max_window.width && size.height <= max_window.height) return;
+  SDL_SetWindowSize(window_, std::min(size.width, max_window.width),
+                    std::min(size.height, max_window.height));
 }
 
 void WindowHost::draw() {
-  if (screen_gone() || oversized()) return;
+  if (screen_gone()) return;
+  if (oversized()) return bound_size();
   render();
+  // Asked again just before the present, the moment that must not come at
+  // a size the renderer cannot work at.
+  if (oversized()) return bound_size();
   SDL_RenderPresent(renderer_);
 }
 
@@ -279,6 +293,7 @@ std::vector<uint8_t> WindowHost::read_back_rgb() {
   // After a present the back buffer's contents are undefined on some
   // renderers: draw again and read before presenting.
   render();
+  if (oversized()) return {};
   const Size size = window_size();
   std::vector<uint8_t> rgb(static_cast<size_t>(size.width) * size.height * 3);
   if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24, rgb.data(), size.width * 3) !=
@@ -290,11 +305,10 @@ std::vector<uint8_t> WindowHost::read_back_rgb() {
 }
 
 Size WindowHost::window_size() const {
+  // SDL's own idea of the size will do here: the presents ask the server.
   Size size;
-  if (oversized()) {
-    SDL_GetWindowSize(window_, &size.width, &size.height);
-    return size;
-  }
+  SDL_GetWindowSize(window_, &size.width, &size.height);
+  if (size.width > max_window.width || size.height > max_window.height) return size;
   if (SDL_GetRendererOutputSize(renderer_, &size.width, &size.height) != 0) {
     SDL_GetWindowSize(window_, &size.width, &size.height);
   }

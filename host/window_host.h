@@ -170,6 +170,7 @@ class WindowHost : public WindowPresenter {
   void stop(pc::MachineInput& input);
   void upload();
   // Larger than the renderer may work at; sized back when so.
+  Size current_size() const;
   bool oversized() const;
   void bound_size();
   void render();  // the frame, not yet shown
