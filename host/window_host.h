@@ -200,7 +200,7 @@ class WindowHost : public WindowPresenter {
   bool seeks_allowed_ = true;
   std::optional<int64_t> seek_target_;
   bool paused_ = false;
-  bool step_ = false;
+  int steps_ = 0;  // F4 presses not yet stepped
   bool overlay_after_seek_ = false;  // the next picture names where it is
   int64_t shown_frame_ = 0;          // the latest picture's
   int menu_digit_ = -1;

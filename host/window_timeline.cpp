@@ -24,13 +24,15 @@ constexpr auto pointer_linger = std::chrono::milliseconds(1500);
 }  // namespace
 
 void WindowHost::wait_while_paused(pc::MachineInput& input) {
-  step_ = false;
   for (;;) {
     pump_events(input);
-    if (!paused_ || step_ || seek_target_ || stop_requested_) break;
+    if (!paused_ || steps_ > 0 || seek_target_ || stop_requested_) break;
     draw();  // the overlay fades
     clock_.sleep_for(sleep_slice);
   }
+  // One frame for each F4, however many came in one batch of events.
+  if (paused_ && steps_ > 0) --steps_;
+  if (!paused_) steps_ = 0;
   // Whatever comes next is paced from now.
   ++pacer_epoch_;
 }
@@ -71,7 +73,7 @@ void WindowHost::timeline_key(HostKey key, pc::MachineInput& input) {
     return;
   }
   if (key == HostKey::step) {
-    if (paused_) step_ = true;
+    if (paused_) ++steps_;
     return;
   }
   if (!seeks_allowed_) {

@@ -703,6 +703,36 @@ TEST(WindowHost, PausedTheMachineWaitsUntilF9AndF4StepsOnePacingPoint) {
   EXPECT_TRUE(machine.given_up.empty());
 }
 
+TEST(WindowHost, EveryF4OfOneBatchOfEventsStepsAFrameOfItsOwn) {
+  FakeClock clock;
+  auto window = open_silent_window(clock);
+  ASSERT_TRUE(window);
+  FakeMachine machine;
+  window->present(pattern(320, 200));
+  window->pace(0, machine);
+  push_key(SDL_SCANCODE_PAUSE, SDLK_PAUSE);
+  window->pace(retrace_ns, machine);
+  ASSERT_TRUE(window->paused());
+  // Three presses read in one go, as a quick hand or another client's
+  // xdotool brings them: three pacing points go by at once.
+  for (int i = 0; i < 3; ++i) push_key(SDL_SCANCODE_F4, SDLK_F4);
+  int64_t now_ns = retrace_ns;
+  clock.slept();
+  for (int i = 0; i < 3; ++i) {
+    // A window that waits here would be let go half a second later.
+    clock.after_sleeps(125, [] { push_key(SDL_SCANCODE_F4, SDLK_F4); });
+    now_ns += retrace_ns;
+    window->pace(now_ns, machine);
+    EXPECT_EQ(clock.slept(), std::chrono::nanoseconds(0)) << "step " << i + 1;
+  }
+  // Then it waits again.
+  clock.after_sleeps(125, [] { push_key(SDL_SCANCODE_F9, SDLK_F9); });
+  now_ns += retrace_ns;
+  window->pace(now_ns, machine);
+  EXPECT_FALSE(window->paused());
+  EXPECT_EQ(clock.slept(), milliseconds(500));
+}
+
 TEST(WindowHost, SeeksEndTheRunForTheFrameAskedForAndKeepTheMenuDigit) {
   FakeClock clock;
   auto window = open_window(clock);
