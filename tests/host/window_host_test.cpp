@@ -663,17 +663,24 @@ void push_key(SDL_Scancode scancode, SDL_Keycode sym) {
   SDL_PushEvent(&event);
 }
 
-TEST(WindowHost, PausedTheMachineWaitsUntilF9AndF4StepsOnePacingPoint) {
-  FakeClock clock;
-  auto window = open_silent_window(clock);  // paced by the wall clock
-  ASSERT_TRUE(window);
-  FakeMachine machine;
+// A window paced by the wall clock, shown a picture and paused: the machine
+// is held at the second pacing point (a pause takes effect at the pacing
+// point where it is seen).
+std::unique_ptr<WindowHost> open_paused_window(FakeClock& clock, FakeMachine& machine) {
+  auto window = open_silent_window(clock);
+  if (!window) return window;
   window->present(pattern(320, 200));
   window->pace(0, machine);
-  // Pause takes effect at the pacing point where it is seen: the next one
-  // holds the machine.
   push_key(SDL_SCANCODE_PAUSE, SDLK_PAUSE);
   window->pace(retrace_ns, machine);
+  return window;
+}
+
+TEST(WindowHost, PausedTheMachineWaitsUntilF9AndF4StepsOnePacingPoint) {
+  FakeClock clock;
+  FakeMachine machine;
+  auto window = open_paused_window(clock, machine);
+  ASSERT_TRUE(window);
   EXPECT_TRUE(window->paused());
   EXPECT_EQ(window->overlay().rfind("paused  ", 0), 0u) << window->overlay();
   struct Step {
@@ -705,13 +712,9 @@ TEST(WindowHost, PausedTheMachineWaitsUntilF9AndF4StepsOnePacingPoint) {
 
 TEST(WindowHost, EveryF4OfOneBatchOfEventsStepsAFrameOfItsOwn) {
   FakeClock clock;
-  auto window = open_silent_window(clock);
-  ASSERT_TRUE(window);
   FakeMachine machine;
-  window->present(pattern(320, 200));
-  window->pace(0, machine);
-  push_key(SDL_SCANCODE_PAUSE, SDLK_PAUSE);
-  window->pace(retrace_ns, machine);
+  auto window = open_paused_window(clock, machine);
+  ASSERT_TRUE(window);
   ASSERT_TRUE(window->paused());
   // Three presses read in one go, as a quick hand or another client's
   // xdotool brings them: three pacing points go by at once.

@@ -16,6 +16,14 @@ using testing_support::TestMachine;
 constexpr uint16_t status_port = 0x3DA;
 constexpr uint8_t retrace_bit = 0x08;
 
+void point_timer_vector_at(face::FarAddress address) {
+  uint8_t* vector = face::far_pointer(0, 0x20);
+  vector[0] = static_cast<uint8_t>(address.offset);
+  vector[1] = static_cast<uint8_t>(address.offset >> 8);
+  vector[2] = static_cast<uint8_t>(address.segment);
+  vector[3] = static_cast<uint8_t>(address.segment >> 8);
+}
+
 void wait_for_retrace_start() {
   while (face::port_in(status_port) & retrace_bit) {
   }
@@ -85,11 +93,7 @@ TEST(RetraceTest, APollingLoopSkipsAheadAcrossInterruptRoutines) {
     };
     const face::FarAddress address = face::interrupt_routine_address(handler, &handled);
     face::disable_interrupts();
-    uint8_t* vectors = face::far_pointer(0, 0x20);
-    vectors[0] = static_cast<uint8_t>(address.offset);
-    vectors[1] = static_cast<uint8_t>(address.offset >> 8);
-    vectors[2] = static_cast<uint8_t>(address.segment);
-    vectors[3] = static_cast<uint8_t>(address.segment >> 8);
+    point_timer_vector_at(address);
     face::port_out(0x43, 0x36);  // 1193182 Hz / 04A9h: about 1 kHz
     face::port_out(0x40, 0xA9);
     face::port_out(0x40, 0x04);
@@ -129,11 +133,7 @@ TEST_P(TimerRateTest, RaisesIrq0AtTheInputClockOverTheDivisor) {
     };
     const face::FarAddress address = face::interrupt_routine_address(handler, &interrupts);
     face::disable_interrupts();
-    uint8_t* vectors = face::far_pointer(0, 0);
-    vectors[0x20] = static_cast<uint8_t>(address.offset);
-    vectors[0x21] = static_cast<uint8_t>(address.offset >> 8);
-    vectors[0x22] = static_cast<uint8_t>(address.segment);
-    vectors[0x23] = static_cast<uint8_t>(address.segment >> 8);
+    point_timer_vector_at(address);
     face::port_out(0x43, 0x36);
     face::port_out(0x40, timer.low);
     face::port_out(0x40, timer.high);
@@ -192,11 +192,7 @@ TEST(InterruptTest, AHandlerRunsToItsEndBeforeTheNextIsDelivered) {
     };
     const face::FarAddress address = face::interrupt_routine_address(handler, &state);
     face::disable_interrupts();
-    uint8_t* vectors = face::far_pointer(0, 0x20);
-    vectors[0] = static_cast<uint8_t>(address.offset);
-    vectors[1] = static_cast<uint8_t>(address.offset >> 8);
-    vectors[2] = static_cast<uint8_t>(address.segment);
-    vectors[3] = static_cast<uint8_t>(address.segment >> 8);
+    point_timer_vector_at(address);
     face::port_out(0x43, 0x36);
     face::port_out(0x40, 0xA9);
     face::port_out(0x40, 0x04);
@@ -225,14 +221,6 @@ TEST(InterruptTest, ChainingToTheBiosCountsTheDailyTick) {
 namespace {
 
 using testing_support::TestMachine;
-
-void point_timer_vector_at(face::FarAddress address) {
-  uint8_t* vector = face::far_pointer(0, 0x20);
-  vector[0] = static_cast<uint8_t>(address.offset);
-  vector[1] = static_cast<uint8_t>(address.offset >> 8);
-  vector[2] = static_cast<uint8_t>(address.segment);
-  vector[3] = static_cast<uint8_t>(address.segment >> 8);
-}
 
 // Port writes in a quiet stretch move only the clock, until whatever they
 // wait for falls due; something brought forward in the middle of the stretch
