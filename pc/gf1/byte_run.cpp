@@ -5,6 +5,7 @@
 #endif
 
 #include "pc/gf1/gf1_registers.h"
+#include "pc/gf1/processor.h"
 #include "pc/gf1/volume_law.h"
 
 namespace pc::gf1 {
@@ -156,11 +157,6 @@ constexpr uint32_t short_step = 1025;
   const __m256i bytes = gathered_bytes(dram, position, lane_steps, last_lanes, fraction);
   add_frames(interpolate(bytes, fraction), left_gain, right_gain, stereo, 2 * last);
   return position + static_cast<uint32_t>(last) * step;
-}
-
-bool has_avx2() {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  return avx2;
 }
 #endif
 

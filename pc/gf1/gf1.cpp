@@ -10,6 +10,7 @@
 #endif
 
 #include "pc/gf1/byte_run.h"
+#include "pc/gf1/processor.h"
 #include "pc/gf1/volume_law.h"
 
 namespace pc {
@@ -51,11 +52,6 @@ void seed_mix(int32_t* mix, int frames, int32_t left, int32_t right) {
 }
 
 #if defined(__x86_64__)
-bool has_avx2() {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  return avx2;
-}
-
 // Sixteen at a time; the pack works within each half, the permutation puts
 // the halves' results in order. Returns how many it took.
 [[gnu::target("avx2")]] int clamp_sixteen_at_a_time(int16_t* out, const int32_t* mix, int count) {

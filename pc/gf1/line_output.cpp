@@ -9,6 +9,7 @@
 #endif
 
 #include "pc/gf1/gf1_registers.h"
+#include "pc/gf1/processor.h"
 
 namespace pc::gf1 {
 
@@ -93,13 +94,6 @@ void couple_block(int16_t* stereo, Levels& level, Levels step, Levels& sum) {
 // make vector code.
 void couple_block(int16_t* __restrict stereo, Levels& level, Levels step, Levels& sum) {
   for (int i = 0; i < LineOutput::block_frames; ++i) couple_frame(stereo + 2 * i, level, step, sum);
-}
-#endif
-
-#if defined(__x86_64__)
-bool has_avx2() {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  return avx2;
 }
 #endif
 
