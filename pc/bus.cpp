@@ -9,8 +9,6 @@ constexpr int port_count = 0x10000;
 
 Bus::Bus() {
   slots_.push_back(std::make_unique<Slot>());
-  owned_.push_back(std::make_unique<Owned>());
-  slots_[0]->owned = owned_[0].get();
   slot_of_.assign(port_count, slots_[0].get());
 }
 
@@ -18,9 +16,7 @@ Bus::Slot& Bus::own_slot(uint16_t port) {
   Slot*& slot = slot_of_[port];
   if (slot == slots_[0].get()) {
     slots_.push_back(std::make_unique<Slot>());
-    owned_.push_back(std::make_unique<Owned>());
     slot = slots_.back().get();
-    slot->owned = owned_.back().get();
   }
   return *slot;
 }
@@ -28,25 +24,25 @@ Bus::Slot& Bus::own_slot(uint16_t port) {
 // Any callable: kept in the slot's own record, and called through a quick
 // handler that has it as its context.
 void Bus::on_read(uint16_t port, Read8 handler, NextChange next_change) {
-  Owned& owned = *own_slot(port).owned;
+  Owned& owned = own_slot(port).owned;
   owned.read8 = std::move(handler);
   owned.next_change = std::move(next_change);
   on_read(port, &owned.read8, [](void* function) { return (*static_cast<Read8*>(function))(); });
 }
 void Bus::on_write(uint16_t port, Write8 handler) {
-  Owned& owned = *own_slot(port).owned;
+  Owned& owned = own_slot(port).owned;
   owned.write8 = std::move(handler);
   on_write(port, &owned.write8,
            [](void* function, uint8_t value) { (*static_cast<Write8*>(function))(value); });
 }
 void Bus::on_read16(uint16_t port, Read16 handler) {
-  Owned& owned = *own_slot(port).owned;
+  Owned& owned = own_slot(port).owned;
   owned.read16 = std::move(handler);
   on_read16(port, &owned.read16,
             [](void* function) { return (*static_cast<Read16*>(function))(); });
 }
 void Bus::on_write16(uint16_t port, Write16 handler) {
-  Owned& owned = *own_slot(port).owned;
+  Owned& owned = own_slot(port).owned;
   owned.write16 = std::move(handler);
   on_write16(port, &owned.write16,
              [](void* function, uint16_t value) { (*static_cast<Write16*>(function))(value); });
@@ -73,7 +69,7 @@ void Bus::on_write16(uint16_t port, void* context, QuickWrite16 handler) {
 }
 
 void Bus::report(uint16_t port, bool write) {
-  Owned& owned = *own_slot(port).owned;
+  Owned& owned = own_slot(port).owned;
   bool& reported = write ? owned.reported_write : owned.reported_read;
   if (reported) return;
   reported = true;
@@ -86,7 +82,7 @@ uint8_t Bus::unclaimed_read(uint16_t port) {
 }
 
 int64_t Bus::next_change_ns(uint16_t port) const {
-  const Owned& owned = *slot_of_[port]->owned;
+  const Owned& owned = slot_of_[port]->owned;
   return owned.next_change ? owned.next_change() : -1;
 }
 

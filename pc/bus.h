@@ -81,10 +81,19 @@ class Bus {
   int64_t next_change_ns(uint16_t port) const;
 
  private:
-  // What a slot keeps apart from its quick handlers: the callables they
-  // call (at addresses that stay put), when it next changes, what was
-  // reported.
-  struct Owned;
+  // What a slot keeps besides its quick handlers: the callables they call,
+  // when it next changes, what was reported.
+  struct Owned {
+    Read8 read8;
+    Write8 write8;
+    Read16 read16;
+    Write16 write16;
+    NextChange next_change;
+    bool reported_read = false;
+    bool reported_write = false;
+  };
+  // The quick handlers first, for the accesses; each slot is made on its
+  // own, so what it owns stays put as more are made.
   struct Slot {
     QuickRead8 read8 = nullptr;
     void* read8_context = nullptr;
@@ -94,16 +103,7 @@ class Bus {
     void* read16_context = nullptr;
     QuickWrite16 write16 = nullptr;
     void* write16_context = nullptr;
-    Owned* owned = nullptr;
-  };
-  struct Owned {
-    Read8 read8;
-    Write8 write8;
-    Read16 read16;
-    Write16 write16;
-    NextChange next_change;
-    bool reported_read = false;
-    bool reported_write = false;
+    Owned owned;
   };
   // The first slot is the shared empty one of every port nobody has claimed.
   const Slot& slot(uint16_t port) const { return *slot_of_[port]; }
@@ -115,9 +115,7 @@ class Bus {
   void report(uint16_t port, bool write);
   uint8_t unclaimed_read(uint16_t port);
 
-  // Slots and what they own at addresses that stay put as more are made.
   std::vector<std::unique_ptr<Slot>> slots_;
-  std::vector<std::unique_ptr<Owned>> owned_;  // one for each slot
   std::vector<Slot*> slot_of_;
   Unclaimed unclaimed_;
 };
