@@ -286,18 +286,18 @@ void Machine::spend_cycles(uint32_t cycles) {
   contact(int64_t{cycles} * config_.costs.cpu_cycle_ps / 1000);
 }
 
-uint8_t Machine::video_read_after_events(uint16_t offset) {
+uint8_t Machine::video_read_with_events(uint16_t offset) {
   contact_with_events(config_.costs.video_byte_read_ns);
   return vga_.read_window(offset);
 }
 
-void Machine::video_write_after_events(uint16_t offset, uint8_t value) {
+void Machine::video_write_with_events(uint16_t offset, uint8_t value) {
   contact_with_events(config_.costs.video_byte_write_ns);
   vga_.write_window(offset, value);
 }
 
-void Machine::video_write_block_after_events(uint16_t offset, const uint8_t* source, uint16_t count,
-                                             int64_t cost_ns) {
+void Machine::video_write_block_with_events(uint16_t offset, const uint8_t* source, uint16_t count,
+                                            int64_t cost_ns) {
   contact_with_events(cost_ns);
   vga_.write_window_block(offset, source, count);
 }

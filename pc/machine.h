@@ -98,13 +98,14 @@ class Machine : public MachineInput {
   // picture at a time. A contact with nothing due takes the quick path and
   // calls nothing but the copy; the rest goes through the out-of-line part.
   uint8_t video_read(uint16_t offset) {
-    if (!contact_quickly(config_.costs.video_byte_read_ns)) return video_read_after_events(offset);
+    if (!contact_quickly(config_.costs.video_byte_read_ns)) [[unlikely]] {
+      return video_read_with_events(offset);
+    }
     return vga_.read_window(offset);
   }
   void video_write(uint16_t offset, uint8_t value) {
-    if (!contact_quickly(config_.costs.video_byte_write_ns)) {
-      video_write_after_events(offset, value);
-      return;
+    if (!contact_quickly(config_.costs.video_byte_write_ns)) [[unlikely]] {
+      return video_write_with_events(offset, value);
     }
     vga_.write_window(offset, value);
   }
@@ -112,9 +113,8 @@ class Machine : public MachineInput {
     // A source in the machine's memory ends where the memory does.
     count = static_cast<uint16_t>(memory_.readable(source, count));
     const int64_t cost_ns = (count + 3) / 4 * config_.costs.video_dword_write_ns;
-    if (!contact_quickly(cost_ns)) {
-      video_write_block_after_events(offset, source, count, cost_ns);
-      return;
+    if (!contact_quickly(cost_ns)) [[unlikely]] {
+      return video_write_block_with_events(offset, source, count, cost_ns);
     }
     vga_.write_window_block(offset, source, count);
   }
@@ -186,20 +186,19 @@ class Machine : public MachineInput {
     last_read_port_ = -1;
     return clock_.advance_quickly(cost_ns);
   }
-  // The port accesses whose contact left the quick path.
+  // The port and frame-buffer accesses whose contact left the quick path:
+  // the events first, then the access.
   [[gnu::noinline]] uint16_t port_in16_with_events(uint16_t port);
   [[gnu::noinline]] void port_out_with_events(uint16_t port, uint8_t value);
   [[gnu::noinline]] void port_out16_with_events(uint16_t port, uint16_t value);
+  [[gnu::noinline]] uint8_t video_read_with_events(uint16_t offset);
+  [[gnu::noinline]] void video_write_with_events(uint16_t offset, uint8_t value);
+  [[gnu::noinline]] void video_write_block_with_events(uint16_t offset, const uint8_t* source,
+                                                       uint16_t count, int64_t cost_ns);
   // A contact off the clock's quick path: it looks at what is due and
   // waiting, and opens the quick path again when nothing is.
   // Kept out of line, so that the quick path stays small where it is inlined.
   [[gnu::noinline]] void contact_with_events(int64_t cost_ns);
-  // The frame-buffer accesses whose contact left the quick path: the
-  // events first, then the access.
-  [[gnu::noinline]] uint8_t video_read_after_events(uint16_t offset);
-  [[gnu::noinline]] void video_write_after_events(uint16_t offset, uint8_t value);
-  [[gnu::noinline]] void video_write_block_after_events(uint16_t offset, const uint8_t* source,
-                                                        uint16_t count, int64_t cost_ns);
   void run_interrupt(uint8_t vector);
   void run_routine(face::FarAddress address, uint8_t vector);
   const Routine* find_routine(face::FarAddress address) const;
