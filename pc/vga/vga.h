@@ -80,7 +80,7 @@ class Vga {
   // `count` bytes from `offset` on, as a block copy stores them. The usual
   // block, a row into one plane that does not wrap, is copied here inline.
   void write_window_block(uint16_t offset, const uint8_t* source, uint16_t count) {
-    const bool one_plane = map_mask_ != 0 && (map_mask_ & (map_mask_ - 1)) == 0;
+    const bool one_plane = std::has_single_bit(map_mask_);
     if (mode_ != video_mode::linear_320x200 && one_plane && count <= 0x10000 - offset) {
       std::memcpy(&planes_[std::countr_zero(map_mask_)][offset], source, count);
       return;
