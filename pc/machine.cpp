@@ -18,6 +18,10 @@ constexpr uint16_t first_routine_offset = 0x0100;
 constexpr uint16_t code_segment_offset = 0x10;  // code follows the 256-byte prefix
 constexpr int bios_routine_count = 2;           // the timer routine and the bare IRET
 constexpr uint8_t stop_key_ascii = 0x1B;        // Esc
+// A stop the program has not had a moment to take in this long of
+// back-to-back interrupts ends the run, with this status (a run given up).
+constexpr int64_t stop_starved_ns = 1'000'000'000;
+constexpr int stop_starved_status = 3;
 // A host that waits in real time lets this much pass per wait step.
 constexpr int64_t idle_step_ns = 2'000'000;
 // The VGA's windows end here and the ROMs begin.
@@ -73,6 +77,7 @@ RunResult Machine::run(ProgramEntry entry, void* program) {
 void Machine::request_stop() {
   if (stop_requested_) return;
   stop_requested_ = true;
+  stop_requested_ns_ = clock_.now_ns();
   if (timer_vector_owner() == "program") {
     // The music runs: let the show end through its own shut-down.
     keyboard_.press(stop_key_ascii, scan_code_for(stop_key_ascii));
@@ -150,12 +155,28 @@ int64_t Machine::service_events(int64_t limit_ns) {
 }
 
 void Machine::deliver_interrupts() {
-  while (interrupt_waiting()) {
+  // Until this returns the foreground does not run: a handler that takes
+  // longer than its timer's period is followed by the next request at once,
+  // for ever, and a stop that waits for the program to take its key would
+  // never be taken.
+  if (!interrupt_waiting()) return;  // the usual call
+  const int64_t foreground_left_ns = clock_.now_ns();
+  do {
     const int irq = pic_.deliverable();
     if (irq < 0) return;
+    if (stop_requested_) end_if_stop_starved(foreground_left_ns);
     pic_.acknowledge(irq);
     run_interrupt(static_cast<uint8_t>(pic_first_vector + irq));
-  }
+  } while (interrupt_waiting());
+}
+
+void Machine::end_if_stop_starved(int64_t foreground_left_ns) {
+  const int64_t waited_ns = clock_.now_ns() - std::max(foreground_left_ns, stop_requested_ns_);
+  if (waited_ns < stop_starved_ns) return;
+  throw RunAborted(
+      "the timer interrupt left the program no time to end the show: each one took longer than "
+      "the timer's period",
+      stop_starved_status);
 }
 
 void Machine::run_interrupt(uint8_t vector) {

@@ -176,6 +176,9 @@ class Machine : public MachineInput {
   // Runs every event due by `limit_ns`; returns the time of the next.
   int64_t service_events(int64_t limit_ns);
   void deliver_interrupts();
+  // Ends the run when a stop has waited too long for the foreground, which
+  // has not run since `foreground_left_ns`.
+  void end_if_stop_starved(int64_t foreground_left_ns);
   // The usual contact, a port access in a stretch where nothing falls due:
   // the clock moves on and that is all. False when the contact must go on
   // to contact_with_events.
@@ -226,6 +229,7 @@ class Machine : public MachineInput {
   int64_t interrupts_delivered_ = 0;
   bool menu_digit_given_ = false;
   bool stop_requested_ = false;
+  int64_t stop_requested_ns_ = 0;
   bool abort_pending_ = false;
   std::string abort_message_;
   int abort_status_ = 0;

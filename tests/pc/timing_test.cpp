@@ -375,6 +375,81 @@ TEST(StopRequestTest, AVectorIntoNowhereAbortsTheRunWithAMessage) {
   EXPECT_NE(result.abort_message.find("where no code is"), std::string::npos);
 }
 
+// A timer handler that takes longer than the timer's period is followed by
+// the next request at once, and the foreground never runs again (as on the
+// real machine). A stop must still end the run: the program cannot take its
+// key, so the run is given up a second after the stop; a program that gets
+// a moment now and then takes the key itself, and the host's own giving up
+// ends the run where it is.
+TEST(StopRequestTest, AProgramThatItsTimerHandlerStarvesStillEnds) {
+  enum class Ask { stop, give_up };
+  struct Case {
+    const char* what;
+    Ask ask;
+    int ask_call;    // the handler's call that asks
+    int slow_every;  // every n-th call takes 1.5 ms, the others a microsecond
+    int status;
+    const char* message;  // a part of the abort message; "" for none
+    int64_t most_ns;      // from the request to the run's end
+  };
+  const Case cases[] = {
+      {"stop as the first slow call begins", Ask::stop, 1, 1, 3, "no time to end", 1'003'000'000},
+      {"stop while every call is slow", Ask::stop, 1000, 1, 3, "no time to end", 1'003'000'000},
+      {"stop while every other call is slow", Ask::stop, 1000, 2, 0, "", 10'000'000},
+      {"given up while every call is slow", Ask::give_up, 1000, 1, 7, "given up", 3'000'000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestMachine test;
+    struct State {
+      const Case* c;
+      pc::Machine* machine;
+      int calls = 0;
+      int64_t asked_ns = -1;
+    } state{&c, nullptr};
+    const pc::RunResult result = test.run([&] {
+      state.machine = test.machine.get();
+      auto handler = [](void* context) {
+        State& s = *static_cast<State*>(context);
+        face::port_out(0x20, 0x20);
+        face::enable_interrupts();
+        ++s.calls;
+        if (s.calls == s.c->ask_call) {
+          s.asked_ns = s.machine->clock().now_ns();
+          if (s.c->ask == Ask::stop) s.machine->request_stop();
+          if (s.c->ask == Ask::give_up) s.machine->give_up("given up", 7);
+        }
+        // However the machine fails, the test ends.
+        if (s.machine->clock().now_ns() > 100'000'000'000) s.machine->give_up("hung", 99);
+        if (s.calls % s.c->slow_every == 0) {
+          for (int i = 0; i < 1500; ++i) face::port_out(0x80, 0);
+        }
+      };
+      face::disable_interrupts();
+      point_timer_vector_at(face::interrupt_routine_address(handler, &state));
+      face::port_out(0x43, 0x36);
+      face::port_out(0x40, 0xA9);  // a millisecond
+      face::port_out(0x40, 0x04);
+      face::enable_interrupts();
+      for (;;) {
+        if (face::dos_input_status() == 0xFF) {
+          face::dos_read_char_no_echo();
+          face::dos_terminate(0);
+        }
+        face::port_out(0x80, 0);
+      }
+    });
+    EXPECT_EQ(result.exit_status, c.status) << result.abort_message;
+    if (*c.message) {
+      EXPECT_NE(result.abort_message.find(c.message), std::string::npos) << result.abort_message;
+    } else {
+      EXPECT_EQ(result.abort_message, "");
+    }
+    ASSERT_GE(state.asked_ns, 0);
+    EXPECT_LE(test.machine->clock().now_ns() - state.asked_ns, c.most_ns);
+  }
+}
+
 // Every factor gives costs the clock can add up: at least a nanosecond (so
 // time always moves), and small enough that the largest cycle count the
 // program can spend, in picoseconds, still fits 64 bits.
