@@ -160,12 +160,21 @@ int run_intro(const Options& options, const char* /*argv0*/) {
     last_key_seconds = std::max(last_key_seconds, *options.seconds);
   }
 
-  // Where the outputs start: power-on, or the frame --from names.
+  // Where the outputs start: power-on, or the frame --from names. The scan
+  // for a scene goes no further than a headless run would (it is given up
+  // then), and a stop signal ends it; the run then starts from power-on and
+  // ends at its first pacing point, its outputs complete.
   int64_t first_frame = 0;
   if (!options.from.empty()) {
+    ScanLimits limits;
+    if (options.headless) {
+      limits.bound_ns = std::min(limits.bound_ns, to_ns(last_key_seconds + end_grace_seconds));
+    }
+    limits.stop = [] { return stop_requested.load(std::memory_order_relaxed); };
     const Timeline timeline =
-        names_scene(options.from) ? scan_timeline(config, drive, keys) : Timeline();
-    const std::optional<int64_t> frame = parse_start(options.from, timeline, error);
+        names_scene(options.from) ? scan_timeline(config, drive, keys, limits) : Timeline();
+    const std::optional<int64_t> frame =
+        timeline.scan_end() == ScanEnd::stopped ? 0 : parse_start(options.from, timeline, error);
     if (!frame) return usage_fault(error);
     first_frame = *frame;
     if (options.seconds && frame_start_ns(first_frame) >= to_ns(*options.seconds)) {
@@ -216,6 +225,9 @@ int run_intro(const Options& options, const char* /*argv0*/) {
   FrameWriter frames;
   if (!options.frames_dir.empty()) frames.set_frames_dir(options.frames_dir);
 
+  // Ends the window's scans for the timeline keys with the run (the window
+  // waits for them when it closes), as a stop signal does.
+  std::atomic<bool> window_done{false};
   std::unique_ptr<HeadlessHost> headless;
   std::unique_ptr<WindowPresenter> window;
   Presenter* presenter = nullptr;
@@ -254,10 +266,15 @@ int run_intro(const Options& options, const char* /*argv0*/) {
     window->allow_seeks(!wav.is_open() && !video && options.frames_dir.empty() &&
                         options.trace_path.empty() && options.screenshots.empty());
     window->set_menu_digit(options.port_digit);
-    window->set_timeline_source([config, &drive](int menu_digit) {
+    window->set_timeline_source([config, &drive, &window_done](int menu_digit) {
       pc::MachineConfig scan = config;
       scan.menu_digit = menu_digit;
-      return scan_timeline(scan, drive);
+      ScanLimits limits;
+      limits.stop = [&window_done] {
+        return stop_requested.load(std::memory_order_relaxed) ||
+               window_done.load(std::memory_order_relaxed);
+      };
+      return scan_timeline(scan, drive, {}, limits);
     });
   }
 
@@ -316,6 +333,7 @@ int run_intro(const Options& options, const char* /*argv0*/) {
   }
   signal_pipeline = nullptr;
   signal_window = nullptr;
+  window_done = true;
   if (headless) headless->finish();
   if (audio) audio->finish(machine->clock().now_ns());
   std::optional<WindowCounters> window_counters;

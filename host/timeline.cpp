@@ -1,6 +1,7 @@
 #include "host/timeline.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "host/video_timing.h"
@@ -95,7 +96,22 @@ std::optional<int64_t> parse_start(std::string_view text, const Timeline& timeli
                                    std::string& error) {
   if (names_scene(text)) {
     if (const Scene* scene = timeline.find(text)) return scene->first_frame;
-    error = "--from " + std::string(text) + ": the show ends before that scene";
+    switch (timeline.scan_end()) {
+      case ScanEnd::finished:
+        error = "--from " + std::string(text) + ": the show ends before that scene";
+        break;
+      case ScanEnd::bound: {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%g",
+                      static_cast<double>(timeline.bound_ns()) / 1e9);
+        error = "--from " + std::string(text) + ": the show does not reach that scene within " +
+                seconds + " s";
+        break;
+      }
+      case ScanEnd::stopped:
+        error = "--from " + std::string(text) + ": stopped before that scene was found";
+        break;
+    }
     return std::nullopt;
   }
   const std::string copy(text);

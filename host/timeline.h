@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,11 +46,21 @@ struct Scene {
   int64_t first_frame;
 };
 
+// How a scan ended: at the second pass or where the show ended, at the
+// bound of virtual time it was given (a machine too slow for the show may
+// never get further), or at a stop request.
+enum class ScanEnd { finished, bound, stopped };
+
 class Timeline {
  public:
   Timeline() = default;
-  explicit Timeline(std::vector<Scene> scenes, int64_t end_frame = 0, bool complete = false)
-      : scenes_(std::move(scenes)), end_frame_(end_frame), complete_(complete) {}
+  explicit Timeline(std::vector<Scene> scenes, int64_t end_frame = 0, bool complete = false,
+                    ScanEnd scan_end = ScanEnd::finished, int64_t bound_ns = 0)
+      : scenes_(std::move(scenes)),
+        end_frame_(end_frame),
+        complete_(complete),
+        scan_end_(scan_end),
+        bound_ns_(bound_ns) {}
 
   // The scenes found, in order (fewer than seven when the show ended first).
   const std::vector<Scene>& scenes() const { return scenes_; }
@@ -58,6 +69,9 @@ class Timeline {
   int64_t end_frame() const { return end_frame_; }
   // Whether the run reached the second pass.
   bool complete() const { return complete_; }
+  // How the scan that found it ended, and the bound it ran to.
+  ScanEnd scan_end() const { return scan_end_; }
+  int64_t bound_ns() const { return bound_ns_; }
   const Scene* find(std::string_view name) const;
   // The scene under way at `frame` (null before the title).
   const Scene* scene_at(int64_t frame) const;
@@ -72,6 +86,8 @@ class Timeline {
   std::vector<Scene> scenes_;
   int64_t end_frame_ = 0;
   bool complete_ = false;
+  ScanEnd scan_end_ = ScanEnd::finished;
+  int64_t bound_ns_ = 0;
 };
 
 // A video mode set of a run: the mode, and the number of the retrace that
@@ -87,11 +103,25 @@ Timeline timeline_from_mode_sets(const std::vector<ModeSet>& mode_sets, int64_t 
 // Whether these mode sets reach the second pass (a scan may stop there).
 bool first_pass_complete(const std::vector<ModeSet>& mode_sets);
 
+// A scan looks no further than the show's first hour: the first pass takes
+// under three minutes at the default speed, and a machine so slow that its
+// timer interrupt leaves the program no time runs on without a scene for
+// ever. An hour is a second or two of the host's time at any speed.
+inline constexpr int64_t scan_bound_ns = int64_t{3600} * 1'000'000'000;
+
+struct ScanLimits {
+  // The virtual time the scan ends at, at the latest.
+  int64_t bound_ns = scan_bound_ns;
+  // Asked at every retrace: true ends the scan there (the run is stopped).
+  std::function<bool()> stop;
+};
+
 // Runs a machine built from `config` (which must give the menu digit) from
-// power-on without presenting anything until the second pass begins or the
-// program has ended (on one of `keys`, if any).
+// power-on without presenting anything until the second pass begins, the
+// program has ended (on one of `keys`, if any) or `limits` end the scan.
 Timeline scan_timeline(const pc::MachineConfig& config, pc::Drive& drive,
-                       const std::vector<pc::ScheduledKey>& keys = {});
+                       const std::vector<pc::ScheduledKey>& keys = {},
+                       const ScanLimits& limits = {});
 
 // A --from value: seconds, or a scene's name looked up in `timeline`. The
 // run's first display frame, or nothing with `error`.

@@ -33,34 +33,50 @@ class ModeSets : public pc::TraceSink {
   bool done = false;  // the second pass has begun
 };
 
-// Shows nothing and stops the machine once the first pass is known.
+// Shows nothing and stops the machine once the first pass is known, at the
+// scan's bound, or when asked to.
 class Unseen : public pc::HostLink {
  public:
-  explicit Unseen(const ModeSets& mode_sets) : mode_sets_(mode_sets) {}
+  Unseen(const ModeSets& mode_sets, const ScanLimits& limits)
+      : mode_sets_(mode_sets), limits_(limits) {}
   bool wants_picture(int64_t) const override { return false; }
-  void pace(int64_t, pc::MachineInput& input) override {
-    if (mode_sets_.done && !stopped_) {
-      stopped_ = true;
-      input.give_up("the scenes are known", 0);
+  void pace(int64_t now_ns, pc::MachineInput& input) override {
+    if (stopped_) return;
+    if (mode_sets_.done) {
+      stop(input, ScanEnd::finished);
+    } else if (now_ns > limits_.bound_ns) {
+      stop(input, ScanEnd::bound);
+    } else if (limits_.stop && limits_.stop()) {
+      stop(input, ScanEnd::stopped);
     }
   }
+  ScanEnd end() const { return end_; }
 
  private:
+  void stop(pc::MachineInput& input, ScanEnd end) {
+    stopped_ = true;
+    end_ = end;
+    input.give_up("the scan ends", 0);
+  }
+
   const ModeSets& mode_sets_;
+  const ScanLimits& limits_;
   bool stopped_ = false;
+  ScanEnd end_ = ScanEnd::finished;  // the second pass, or the program ended
 };
 
 }  // namespace
 
 Timeline scan_timeline(const pc::MachineConfig& config, pc::Drive& drive,
-                       const std::vector<pc::ScheduledKey>& keys) {
+                       const std::vector<pc::ScheduledKey>& keys, const ScanLimits& limits) {
   ModeSets mode_sets;
-  Unseen host(mode_sets);
+  Unseen host(mode_sets, limits);
   auto machine = std::make_unique<pc::Machine>(config, host, drive, &mode_sets);
   for (const pc::ScheduledKey& key : keys) machine->keyboard().schedule(key);
   auto program = std::make_unique<intro::Intro>();
   machine->run(run_program, program.get());
-  return timeline_from_mode_sets(mode_sets.sets, machine->vga().retraces());
+  const Timeline found = timeline_from_mode_sets(mode_sets.sets, machine->vga().retraces());
+  return Timeline(found.scenes(), found.end_frame(), found.complete(), host.end(), limits.bound_ns);
 }
 
 }  // namespace host

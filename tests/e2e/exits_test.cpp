@@ -176,6 +176,76 @@ INSTANTIATE_TEST_SUITE_P(StopSignals, SignalExitTest,
                          ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
                          [](const auto& info) { return signal_name(info.param); });
 
+// At the slowest speed the music's timer interrupt takes longer than its
+// period (from about 444 s in, a fraction of a second of the host's): the
+// program never runs again to take the stop's key, and the run is given up a
+// second after the signal, its outputs complete. A signal while --from's
+// scan looks for a scene ends the scan, and the run then ends at once.
+TEST_F(ExitTest, AStopSignalEndsARunThatItsTimerInterruptStarves) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> extra;
+    int signal_after_ms;
+    int status;
+    const char* says;  // "" for nothing
+  };
+  // The show's WAV would be a gigabyte by then: its trace stands in.
+  const fs::path wav = dir / "sound.wav";
+  const fs::path trace = dir / "trace.jsonl";
+  const Case cases[] = {
+      {"the show",
+       {"--trace", trace.string()},
+       700,
+       3,
+       "intro: the timer interrupt left the program no time to end"},
+      {"the scan for --from", {"--from", "moire", "--wav", wav.string()}, 100, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path report = dir / "report.json";
+    for (const fs::path& output : {report, trace, wav}) fs::remove(output);
+    std::vector<std::string> arguments = {"--headless",    "--port",      "2",
+                                          "--seconds",     "100000",      "--report",
+                                          report.string(), "--cpu-speed", "0.001"};
+    arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+    const pid_t pid = start(arguments);
+    std::this_thread::sleep_for(std::chrono::milliseconds(c.signal_after_ms));
+    kill(pid, SIGTERM);
+    ASSERT_EQ(wait_at_most(pid, std::chrono::seconds(20)), c.status) << output();
+    const std::vector<std::string> lines = own_lines(output());
+    if (*c.says) {
+      ASSERT_EQ(lines.size(), 1u) << output();
+      EXPECT_TRUE(lines[0].starts_with(c.says)) << lines[0];
+    } else {
+      EXPECT_TRUE(lines.empty()) << output();
+    }
+    const std::string summary = read_file(report);
+    EXPECT_NE(summary.find("\"exit_status\": " + std::to_string(c.status)), std::string::npos)
+        << summary;
+    EXPECT_TRUE(summary.ends_with("}\n")) << summary;
+    if (fs::exists(trace)) {
+      const std::string events = read_file(trace);
+      EXPECT_NE(events.find("\"event\": \"replay_start\""), std::string::npos);
+      EXPECT_TRUE(events.ends_with("}\n"));
+    }
+    if (fs::exists(wav)) {
+      // Exactly the run's sound: it stopped at its first retrace.
+      const size_t at = summary.find("\"virtual_seconds\": ");
+      ASSERT_NE(at, std::string::npos) << summary;
+      const auto nanoseconds =
+          static_cast<uint64_t>(std::stod(summary.substr(at + 19)) * 1e9 + 0.5);
+      EXPECT_LT(nanoseconds, 20'000'000u) << summary;
+      const std::string bytes = read_file(wav);
+      ASSERT_GE(bytes.size(), 44u);
+      EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+      const size_t data = bytes.rfind("data");
+      ASSERT_NE(data, std::string::npos);
+      EXPECT_EQ(bytes.size() - data - 8, nanoseconds * 48000 / 1'000'000'000 * 4) << summary;
+    }
+    expect_no_leftovers();
+  }
+}
+
 // A stop signal in the first milliseconds, before the show or even the
 // program's own code has started, ends the run: through the shut-down, with
 // every output complete, or (before the program's handlers are there) at

@@ -145,9 +145,17 @@ TEST_F(FromRunTest, RefusesWhatCannotStartInOneLine) {
       {"--headless --port 2 --seconds 5 --from moire", "the show ends before that scene"},
       {"--headless --port 2 --seconds 100 --key-at 1 --from moire",
        "the show ends before that scene"},
+      // So slow that the timer interrupt leaves the program no time once the
+      // music starts: the scan ends where the run would be given up, or at
+      // its own bound.
+      {"--headless --port 2 --seconds 5 --cpu-speed 0.001 --from moire",
+       "the show does not reach that scene within 15 s"},
+      {"--headless --port 2 --seconds 100000 --cpu-speed 0.001 --from moire",
+       "the show does not reach that scene within 3600 s"},
   };
   for (const Case& c : cases) {
-    const Outcome outcome = run(c.arguments);
+    const Outcome outcome =
+        run_shell(std::string("timeout -s KILL 60 ") + INTRO_EXECUTABLE + " " + c.arguments);
     EXPECT_EQ(outcome.status, 2) << c.arguments;
     EXPECT_NE(outcome.output.find(c.says), std::string::npos)
         << c.arguments << ": " << outcome.output;

@@ -124,6 +124,25 @@ TEST(Timeline, AFromValueIsSecondsOrAScene) {
   }
 }
 
+TEST(Timeline, AScanThatDidNotFindTheSceneSaysWhy) {
+  struct Case {
+    ScanEnd end;
+    const char* error;
+  };
+  const Case cases[] = {
+      {ScanEnd::finished, "--from gears: the show ends before that scene"},
+      {ScanEnd::bound, "--from gears: the show does not reach that scene within 15 s"},
+      {ScanEnd::stopped, "--from gears: stopped before that scene was found"},
+  };
+  for (const Case& c : cases) {
+    const Timeline timeline({{"title", 30}, {"digits", 2134}}, 2200, false, c.end, 15'000'000'000);
+    std::string error;
+    EXPECT_EQ(parse_start("digits", timeline, error), 2134);
+    EXPECT_EQ(parse_start("gears", timeline, error), std::nullopt);
+    EXPECT_EQ(error, c.error);
+  }
+}
+
 // The shipped module, in the source tree, on the folder DOS sees.
 TEST(Timeline, TheFirstPassScenesComeFromTheirModeSets) {
   DriveFolder drive(std::filesystem::path(SHIPPED_MODULE).parent_path());
@@ -144,6 +163,40 @@ TEST(Timeline, TheFirstPassScenesComeFromTheirModeSets) {
   // digits; a text page is 420 frames and more.
   EXPECT_GT(timeline.find("digits")->first_frame - timeline.find("title")->first_frame, 560);
   EXPECT_GT(timeline.find("moire")->first_frame - timeline.find("page1")->first_frame, 420);
+  EXPECT_EQ(timeline.scan_end(), ScanEnd::finished);
+}
+
+// At the slowest speed the music's timer interrupt takes longer than its
+// period once it starts (about 444 s in), and the program never sets another
+// mode: the scan ends at its bound, or when it is asked to stop, all the same.
+TEST(Timeline, AScanEndsAtItsBoundOrWhenStoppedThoughNoSceneComes) {
+  DriveFolder drive(std::filesystem::path(SHIPPED_MODULE).parent_path());
+  pc::MachineConfig config;
+  config.costs = pc::CostModel::for_cpu_speed(pc::CostModel::slowest_cpu_speed);
+  config.menu_digit = 2;
+  struct Case {
+    const char* what;
+    int64_t bound_ns;
+    int stop_at_retrace;  // -1: never asked
+    ScanEnd end;
+    int64_t end_frame_at_most;
+  };
+  const Case cases[] = {
+      {"bounded", 600'000'000'000, -1, ScanEnd::bound, first_frame_at(600'000'000'000) + 1},
+      {"stopped", scan_bound_ns, 70 * 500, ScanEnd::stopped, 70 * 500 + 1},
+  };
+  for (const Case& c : cases) {
+    ScanLimits limits;
+    limits.bound_ns = c.bound_ns;
+    int retraces = 0;
+    if (c.stop_at_retrace >= 0) limits.stop = [&] { return ++retraces > c.stop_at_retrace; };
+    const Timeline timeline = scan_timeline(config, drive, {}, limits);
+    EXPECT_EQ(timeline.scan_end(), c.end) << c.what;
+    EXPECT_FALSE(timeline.complete()) << c.what;
+    EXPECT_EQ(timeline.find("moire"), nullptr) << c.what;
+    EXPECT_GT(timeline.end_frame(), 444 * 70) << c.what << ": past the music's start";
+    EXPECT_LE(timeline.end_frame(), c.end_frame_at_most) << c.what;
+  }
 }
 
 }  // namespace
