@@ -61,7 +61,8 @@ class Pipeline : public pc::HostLink {
   bool started(int64_t now_ns) const { return now_ns >= start_ns_; }
 
   // The run is given up, with this message and status 3, once virtual time
-  // passes `at_ns`.
+  // passes `at_ns`; and 10 s after the show is asked to stop (by a signal,
+  // a failed output or the presenter), if that comes earlier.
   void set_deadline(int64_t at_ns, std::string message);
   // Async-signal-safe: the next pacing point asks the machine to stop.
   void request_stop_from_signal() { stop_signal_.store(true, std::memory_order_relaxed); }
@@ -86,6 +87,8 @@ class Pipeline : public pc::HostLink {
   bool in_run(int64_t frame_number, From from) const {
     return from == From::power_on || frame_number >= first_frame_;
   }
+  // The show was asked to stop at `now_ns`: the deadline comes in.
+  void start_stop_grace(int64_t now_ns);
 
   Presenter& presenter_;
   std::vector<PictureOutput> pictures_;
@@ -97,6 +100,7 @@ class Pipeline : public pc::HostLink {
   std::atomic<bool> stop_signal_{false};
   static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
   bool stop_passed_ = false;
+  bool stop_grace_started_ = false;
 };
 
 }  // namespace host

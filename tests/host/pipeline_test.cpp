@@ -151,5 +151,50 @@ TEST(Pipeline, PastTheDeadlineTheRunIsGivenUpOnce) {
   EXPECT_EQ(machine.given_up, std::vector<std::string>{"too late 3"});
 }
 
+// A stopped show that does not end (its program slow to test the keyboard)
+// is given up 10 s later, whoever stopped it; an earlier deadline stays.
+TEST(Pipeline, AStopThatTheShowDoesNotTakeIsGivenUpTenSecondsLater) {
+  // Stops its machine at virtual time 1 s, as a window closed then does.
+  class Closed : public Presenter {
+   public:
+    explicit Closed(bool closes) : closes_(closes) {}
+    void pace(int64_t now_ns, pc::MachineInput& input) override {
+      if (closes_ && now_ns == 1'000'000'000) input.request_stop();
+    }
+
+   private:
+    bool closes_;
+  };
+  struct Case {
+    const char* what;
+    bool by_signal;
+    int64_t deadline_ns;  // -1: none
+    int64_t given_up_after_ns;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a signal", true, -1, 11'000'000'000, "the program did not end within 10 s of the stop 3"},
+      {"the presenter", false, -1, 11'000'000'000,
+       "the program did not end within 10 s of the stop 3"},
+      {"a later deadline", true, 20'000'000'000, 11'000'000'000,
+       "the program did not end within 10 s of the stop 3"},
+      {"an earlier deadline", false, 5'000'000'000, 5'000'000'000, "the last key 3"},
+  };
+  for (const Case& c : cases) {
+    Closed window(!c.by_signal);
+    Pipeline pipeline(window);
+    if (c.deadline_ns >= 0) pipeline.set_deadline(c.deadline_ns, "the last key");
+    FakeMachine machine;
+    for (int64_t t = 0; t <= 30'000'000'000; t += 500'000'000) {
+      if (c.by_signal && t == 1'000'000'000) pipeline.request_stop_from_signal();
+      pipeline.pace(t, machine);
+      const bool due = t > c.given_up_after_ns;
+      ASSERT_EQ(machine.given_up.size(), due ? 1u : 0u) << c.what << " at " << t;
+    }
+    EXPECT_EQ(machine.stops, 1) << c.what;
+    EXPECT_EQ(machine.given_up.front(), c.message) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace host
