@@ -225,6 +225,35 @@ TEST_F(WindowRunTest, AnotherClientsActionsOnTheWindowLeaveItsFilesComplete) {
   }
 }
 
+// At the slowest speed, from 450 s on, the music's timer interrupt leaves the
+// program no time: F8 (whose scan looks for scenes that never come) does not
+// freeze the window, and closing it or SIGTERM still ends the run, given up.
+TEST_F(WindowRunTest, AtTheSlowestSpeedF8AndThenAStopStillEndTheRun) {
+  if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0) {
+    GTEST_SKIP() << "no Xvfb or xdotool";
+  }
+  for (const char* stop : {"xdotool windowclose $w", "kill -TERM $p"}) {
+    SCOPED_TRACE(stop);
+    fs::remove(report());
+    const fs::path status = dir / "status";
+    const std::string script =
+        start_xvfb() + "env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy " + sanitizer_environment() +
+        " timeout 30 " + INTRO_EXECUTABLE + " --port 2 --cpu-speed 0.001 --from 450 --report " +
+        report().string() + " >/dev/null 2>" + err().string() +
+        " & p=$!; "
+        "w=; for i in $(seq 100); do w=$(xdotool search --name \"birthday intro\" | head -n1); "
+        "[ -n \"$w\" ] && break; sleep 0.1; done; sleep 1; xdotool key --window $w F8; "
+        "sleep 0.5; " +
+        stop + "; wait $p; echo $? >" + status.string() + "; kill $x";
+    ASSERT_EQ(std::system(("sh -c '" + script + "'").c_str()), 0);
+    EXPECT_EQ(read_file(status), "3\n") << read_file(err());
+    EXPECT_NE(read_file(err()).find("intro: the timer interrupt left the program no time"),
+              std::string::npos)
+        << read_file(err());
+    expect_complete(report());
+  }
+}
+
 // The timeline keys, pressed by another X client as a user would, and what
 // the window showed after each (F12 names the frame it wrote), against the
 // same frames of an uninterrupted headless run: a lossless video through
