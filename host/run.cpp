@@ -167,9 +167,7 @@ int run_intro(const Options& options, const char* /*argv0*/) {
   int64_t first_frame = 0;
   if (!options.from.empty()) {
     ScanLimits limits;
-    if (options.headless) {
-      limits.bound_ns = std::min(limits.bound_ns, to_ns(last_key_seconds + end_grace_seconds));
-    }
+    if (options.headless) limits.deadline_ns = to_ns(last_key_seconds + end_grace_seconds);
     limits.stop = [] { return stop_requested.load(std::memory_order_relaxed); };
     const Timeline timeline =
         names_scene(options.from) ? scan_timeline(config, drive, keys, limits) : Timeline();

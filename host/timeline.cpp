@@ -36,6 +36,12 @@ std::vector<int64_t> scene_frames(const std::vector<ModeSet>& mode_sets) {
   return frames;
 }
 
+std::string seconds_text(int64_t ns) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(ns) / 1e9);
+  return text;
+}
+
 }  // namespace
 
 Timeline timeline_from_mode_sets(const std::vector<ModeSet>& mode_sets, int64_t last_frame) {
@@ -100,14 +106,15 @@ std::optional<int64_t> parse_start(std::string_view text, const Timeline& timeli
       case ScanEnd::finished:
         error = "--from " + std::string(text) + ": the show ends before that scene";
         break;
-      case ScanEnd::bound: {
-        char seconds[32];
-        std::snprintf(seconds, sizeof seconds, "%g",
-                      static_cast<double>(timeline.bound_ns()) / 1e9);
+      case ScanEnd::deadline:
         error = "--from " + std::string(text) + ": the show does not reach that scene within " +
-                seconds + " s";
+                seconds_text(timeline.bound_ns()) + " s";
         break;
-      }
+      case ScanEnd::quiet:
+        error = "--from " + std::string(text) +
+                ": the show does not reach that scene (no video mode was set for " +
+                seconds_text(timeline.bound_ns()) + " s)";
+        break;
       case ScanEnd::stopped:
         error = "--from " + std::string(text) + ": stopped before that scene was found";
         break;

@@ -46,10 +46,11 @@ struct Scene {
   int64_t first_frame;
 };
 
-// How a scan ended: at the second pass or where the show ended, at the
-// bound of virtual time it was given (a machine too slow for the show may
-// never get further), or at a stop request.
-enum class ScanEnd { finished, bound, stopped };
+// How a scan ended: at the second pass or where the show ended; at the
+// virtual time it was given to end by (a headless run's deadline); after a
+// stretch in which the program set no mode (a machine too slow for the show
+// may never set another); or at a stop request.
+enum class ScanEnd { finished, deadline, quiet, stopped };
 
 class Timeline {
  public:
@@ -69,7 +70,8 @@ class Timeline {
   int64_t end_frame() const { return end_frame_; }
   // Whether the run reached the second pass.
   bool complete() const { return complete_; }
-  // How the scan that found it ended, and the bound it ran to.
+  // How the scan that found it ended, and the bound that ended it: the
+  // deadline, or the length of the quiet stretch.
   ScanEnd scan_end() const { return scan_end_; }
   int64_t bound_ns() const { return bound_ns_; }
   const Scene* find(std::string_view name) const;
@@ -103,15 +105,19 @@ Timeline timeline_from_mode_sets(const std::vector<ModeSet>& mode_sets, int64_t 
 // Whether these mode sets reach the second pass (a scan may stop there).
 bool first_pass_complete(const std::vector<ModeSet>& mode_sets);
 
-// A scan looks no further than the show's first hour: the first pass takes
-// under three minutes at the default speed, and a machine so slow that its
-// timer interrupt leaves the program no time runs on without a scene for
-// ever. An hour is a second or two of the host's time at any speed.
-inline constexpr int64_t scan_bound_ns = int64_t{3600} * 1'000'000'000;
+// A scan gives up three hours after the program's last mode set. A scene is
+// under 30 s at the default speed, but the slower the machine the longer:
+// the digits take 900 s at --cpu-speed 0.01, 6410 s at 0.003, 22000 s at
+// 0.002; and a machine so slow that its timer interrupt leaves the program
+// no time (0.001) never sets another. Three hours of that are about a second
+// of the host's time.
+inline constexpr int64_t scan_quiet_ns = int64_t{3 * 3600} * 1'000'000'000;
 
 struct ScanLimits {
-  // The virtual time the scan ends at, at the latest.
-  int64_t bound_ns = scan_bound_ns;
+  // The virtual time the scan ends at, at the latest (none when negative).
+  int64_t deadline_ns = -1;
+  // How long after the last mode set it ends.
+  int64_t quiet_ns = scan_quiet_ns;
   // Asked at every retrace: true ends the scan there (the run is stopped).
   std::function<bool()> stop;
 };

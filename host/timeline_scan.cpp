@@ -18,9 +18,10 @@ void run_program(void* program) {
 // Notes the program's mode sets.
 class ModeSets : public pc::TraceSink {
  public:
-  void record(int64_t, int64_t frame, std::string_view event,
+  void record(int64_t time_ns, int64_t frame, std::string_view event,
               std::initializer_list<pc::TraceField> fields) override {
     if (event != "mode_set") return;
+    last_ns = time_ns;
     for (const pc::TraceField& field : fields) {
       if (field.key == "mode") {
         sets.push_back({static_cast<int>(field.number_value), frame});
@@ -30,7 +31,8 @@ class ModeSets : public pc::TraceSink {
   }
 
   std::vector<ModeSet> sets;
-  bool done = false;  // the second pass has begun
+  int64_t last_ns = 0;  // the latest, or power-on
+  bool done = false;    // the second pass has begun
 };
 
 // Shows nothing and stops the machine once the first pass is known, at the
@@ -44,8 +46,10 @@ class Unseen : public pc::HostLink {
     if (stopped_) return;
     if (mode_sets_.done) {
       stop(input, ScanEnd::finished);
-    } else if (now_ns > limits_.bound_ns) {
-      stop(input, ScanEnd::bound);
+    } else if (limits_.deadline_ns >= 0 && now_ns > limits_.deadline_ns) {
+      stop(input, ScanEnd::deadline);
+    } else if (now_ns - mode_sets_.last_ns > limits_.quiet_ns) {
+      stop(input, ScanEnd::quiet);
     } else if (limits_.stop && limits_.stop()) {
       stop(input, ScanEnd::stopped);
     }
@@ -76,7 +80,8 @@ Timeline scan_timeline(const pc::MachineConfig& config, pc::Drive& drive,
   auto program = std::make_unique<intro::Intro>();
   machine->run(run_program, program.get());
   const Timeline found = timeline_from_mode_sets(mode_sets.sets, machine->vga().retraces());
-  return Timeline(found.scenes(), found.end_frame(), found.complete(), host.end(), limits.bound_ns);
+  const int64_t bound_ns = host.end() == ScanEnd::deadline ? limits.deadline_ns : limits.quiet_ns;
+  return Timeline(found.scenes(), found.end_frame(), found.complete(), host.end(), bound_ns);
 }
 
 }  // namespace host

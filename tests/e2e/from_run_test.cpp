@@ -151,7 +151,7 @@ TEST_F(FromRunTest, RefusesWhatCannotStartInOneLine) {
       {"--headless --port 2 --seconds 5 --cpu-speed 0.001 --from moire",
        "the show does not reach that scene within 15 s"},
       {"--headless --port 2 --seconds 100000 --cpu-speed 0.001 --from moire",
-       "the show does not reach that scene within 3600 s"},
+       "the show does not reach that scene (no video mode was set for 10800 s)"},
   };
   for (const Case& c : cases) {
     const Outcome outcome =

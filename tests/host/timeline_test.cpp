@@ -131,7 +131,9 @@ TEST(Timeline, AScanThatDidNotFindTheSceneSaysWhy) {
   };
   const Case cases[] = {
       {ScanEnd::finished, "--from gears: the show ends before that scene"},
-      {ScanEnd::bound, "--from gears: the show does not reach that scene within 15 s"},
+      {ScanEnd::deadline, "--from gears: the show does not reach that scene within 15 s"},
+      {ScanEnd::quiet,
+       "--from gears: the show does not reach that scene (no video mode was set for 15 s)"},
       {ScanEnd::stopped, "--from gears: stopped before that scene was found"},
   };
   for (const Case& c : cases) {
@@ -166,36 +168,52 @@ TEST(Timeline, TheFirstPassScenesComeFromTheirModeSets) {
   EXPECT_EQ(timeline.scan_end(), ScanEnd::finished);
 }
 
-// At the slowest speed the music's timer interrupt takes longer than its
-// period once it starts (about 444 s in), and the program never sets another
-// mode: the scan ends at its bound, or when it is asked to stop, all the same.
-TEST(Timeline, AScanEndsAtItsBoundOrWhenStoppedThoughNoSceneComes) {
+// A scan ends where it is told to, a while after the program's last mode
+// set, or when asked to stop. At the slowest speed the music's timer
+// interrupt takes longer than its period once it starts (about 444 s in), and
+// the program sets no mode at all: the scan still ends. At the default speed
+// a scene is under 30 s, so a minute's quiet does not cut the pass short.
+TEST(Timeline, AScanEndsAtItsBoundsOrWhenStoppedThoughNoSceneComes) {
   DriveFolder drive(std::filesystem::path(SHIPPED_MODULE).parent_path());
-  pc::MachineConfig config;
-  config.costs = pc::CostModel::for_cpu_speed(pc::CostModel::slowest_cpu_speed);
-  config.menu_digit = 2;
+  constexpr int64_t second = 1'000'000'000;
   struct Case {
     const char* what;
-    int64_t bound_ns;
+    double cpu_speed;
+    int64_t deadline_ns;
+    int64_t quiet_ns;
     int stop_at_retrace;  // -1: never asked
     ScanEnd end;
     int64_t end_frame_at_most;
   };
   const Case cases[] = {
-      {"bounded", 600'000'000'000, -1, ScanEnd::bound, first_frame_at(600'000'000'000) + 1},
-      {"stopped", scan_bound_ns, 70 * 500, ScanEnd::stopped, 70 * 500 + 1},
+      {"deadline", pc::CostModel::slowest_cpu_speed, 500 * second, scan_quiet_ns, -1,
+       ScanEnd::deadline, first_frame_at(500 * second) + 1},
+      {"quiet", pc::CostModel::slowest_cpu_speed, -1, 600 * second, -1, ScanEnd::quiet,
+       first_frame_at(600 * second) + 1},
+      {"stopped", pc::CostModel::slowest_cpu_speed, -1, scan_quiet_ns, 70 * 500, ScanEnd::stopped,
+       70 * 500 + 1},
+      {"a minute's quiet at the default speed", 1.0, -1, 60 * second, -1, ScanEnd::finished,
+       first_frame_at(120 * second)},
   };
   for (const Case& c : cases) {
+    pc::MachineConfig config;
+    config.costs = pc::CostModel::for_cpu_speed(c.cpu_speed);
+    config.menu_digit = 2;
     ScanLimits limits;
-    limits.bound_ns = c.bound_ns;
+    limits.deadline_ns = c.deadline_ns;
+    limits.quiet_ns = c.quiet_ns;
     int retraces = 0;
     if (c.stop_at_retrace >= 0) limits.stop = [&] { return ++retraces > c.stop_at_retrace; };
     const Timeline timeline = scan_timeline(config, drive, {}, limits);
     EXPECT_EQ(timeline.scan_end(), c.end) << c.what;
-    EXPECT_FALSE(timeline.complete()) << c.what;
-    EXPECT_EQ(timeline.find("moire"), nullptr) << c.what;
-    EXPECT_GT(timeline.end_frame(), 444 * 70) << c.what << ": past the music's start";
     EXPECT_LE(timeline.end_frame(), c.end_frame_at_most) << c.what;
+    if (c.end == ScanEnd::finished) {
+      EXPECT_TRUE(timeline.complete()) << c.what;
+      continue;
+    }
+    EXPECT_FALSE(timeline.complete()) << c.what;
+    EXPECT_TRUE(timeline.scenes().empty()) << c.what;
+    EXPECT_GT(timeline.end_frame(), 444 * 70) << c.what << ": past the music's start";
   }
 }
 
