@@ -238,8 +238,11 @@ TEST_F(WindowRunTest, AtTheSlowestSpeedF8AndThenAStopStillEndTheRun) {
     const fs::path status = dir / "status";
     const std::string script =
         start_xvfb() + "env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy " + sanitizer_environment() +
-        " timeout 30 " + INTRO_EXECUTABLE + " --port 2 --cpu-speed 0.001 --from 450 --report " +
-        report().string() + " >/dev/null 2>" + err().string() +
+        // In the foreground, timeout passes a SIGTERM on once; otherwise it
+        // sends its process group another, which ends the run at once.
+        " timeout --foreground 30 " + INTRO_EXECUTABLE +
+        " --port 2 --cpu-speed 0.001 --from 450 --report " + report().string() + " >/dev/null 2>" +
+        err().string() +
         " & p=$!; "
         "w=; for i in $(seq 100); do w=$(xdotool search --name \"birthday intro\" | head -n1); "
         "[ -n \"$w\" ] && break; sleep 0.1; done; sleep 1; xdotool key --window $w F8; "
