@@ -165,12 +165,14 @@ WindowHost::~WindowHost() {
   // (SDL keeps connections of its own that no watch reaches); the window
   // goes with the process instead.
   if (display_watch_.display_lost.load(std::memory_order_relaxed)) return;
-  // A window destroyed from outside is taken down all the same: what fails
-  // on it is ignored (host/display_loss.h).
+  // The renderer goes even for a window destroyed from outside (what fails
+  // on it is ignored once the watch knows); such a window itself, and SDL's
+  // video with it, is left to the process's end (host/display_loss.h).
+  check_watched_window(window_, display_watch_);
   if (texture_) SDL_DestroyTexture(texture_);
   if (overlay_texture_) SDL_DestroyTexture(overlay_texture_);
   SDL_DestroyRenderer(renderer_);
-  destroy_watched_window(window_, display_watch_);
+  if (!destroy_watched_window(window_, display_watch_)) return;
   if (quit_video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
