@@ -372,8 +372,11 @@ void WindowHost::pump_events(pc::MachineInput& input) {
   if (display_watch_.display_lost.load(std::memory_order_relaxed)) lose_display(input);
   if (display_lost_seen_) return;  // nothing comes from a display that is gone
   if (display_watch_.window_gone.load(std::memory_order_relaxed)) lose_window(input);
+  // Once a seek is asked for, what follows its key is left queued for the
+  // fresh machine, which takes it at its first pacing point: the machine
+  // here is about to be thrown away, and a key given to it would be lost.
   SDL_Event event;
-  while (SDL_PollEvent(&event)) handle_event(event, input);
+  while (!seek_target_ && SDL_PollEvent(&event)) handle_event(event, input);
   // Whatever text a key down brings is queued with it.
   keys_.flush(input);
   update_pointer();

@@ -134,7 +134,7 @@ void WindowHost::restart_sound() {
   audio_retry_at_ = {};
   // Virtual time jumped: the pacing starts counting afresh.
   ++pacer_epoch_;
-  capture_.restart_stream();
+  capture_.restart_stream(sought_frame_);
 }
 
 void WindowHost::update_pointer() {

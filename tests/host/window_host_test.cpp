@@ -800,6 +800,68 @@ TEST(WindowHost, SeeksEndTheRunForTheFrameAskedForAndKeepTheMenuDigit) {
   EXPECT_EQ(window->overlay(), "no seeking while files are written");
 }
 
+// Keys read in one batch of events with a seek's key, after it: the machine
+// of the seek's key is thrown away, and they reach the fresh one.
+TEST(WindowHost, KeysAfterASeekInOneBatchReachTheFreshMachineInOrder) {
+  FakeClock clock;
+  auto window = open_window(clock);
+  ASSERT_TRUE(window);
+  window->set_menu_digit(2);
+  window->set_timeline_source([](int) {
+    return Timeline({{"title", 30}, {"digits", 2134}, {"page1", 2588}});
+  });
+  using Keys = std::vector<std::pair<uint8_t, uint8_t>>;
+  struct Case {
+    const char* name;
+    std::vector<SDL_Event> events;  // read in one go, the frame 100 shown
+    int64_t first_seek;
+    // What the fresh machine got at its first pacing point, and the seek it
+    // asked for there, if any.
+    Keys fresh_keys;
+    std::optional<int64_t> second_seek;
+  };
+  const Case cases[] = {
+      {"F8 and space",
+       {key_down(SDL_SCANCODE_F8, SDLK_F8), key_down(SDL_SCANCODE_SPACE, SDLK_SPACE),
+        text_input(" ")},
+       2134,
+       {{' ', 0x39}},
+       std::nullopt},
+      {"F6 and a",
+       {key_down(SDL_SCANCODE_F6, SDLK_F6), key_down(SDL_SCANCODE_A, SDLK_a), text_input("a")},
+       801,
+       {{'a', 0x1E}},
+       std::nullopt},
+      {"F8 twice: the scene after the next",
+       {key_down(SDL_SCANCODE_F8, SDLK_F8), key_down(SDL_SCANCODE_F8, SDLK_F8)},
+       2134,
+       {},
+       2588},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeMachine old_machine;
+    pc::Picture picture = pattern(320, 200);
+    picture.frame_number = 100;
+    window->present(picture);
+    for (SDL_Event event : c.events) ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    window->pace(frame_start_ns(100), old_machine);
+    EXPECT_EQ(window->take_seek(), c.first_seek);
+    EXPECT_TRUE(old_machine.keys.empty());
+    window->restart_sound();
+    // The fresh machine, unseen up to the frame sought, shows it.
+    FakeMachine fresh_machine;
+    picture.frame_number = c.first_seek;
+    window->present(picture);
+    window->pace(frame_start_ns(c.first_seek), fresh_machine);
+    EXPECT_EQ(fresh_machine.keys, c.fresh_keys);
+    EXPECT_EQ(window->take_seek(), c.second_seek);
+    window->restart_sound();
+    window->pace(frame_start_ns(c.first_seek), fresh_machine);
+    EXPECT_EQ(fresh_machine.keys, c.fresh_keys) << "nothing left over";
+  }
+}
+
 TEST(WindowHost, ThePointerHidesWhileTheShowPlaysAndComesBackWhenMoved) {
   FakeClock clock;
   auto window = open_window(clock);
