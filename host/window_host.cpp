@@ -372,11 +372,24 @@ void WindowHost::pump_events(pc::MachineInput& input) {
   if (display_watch_.display_lost.load(std::memory_order_relaxed)) lose_display(input);
   if (display_lost_seen_) return;  // nothing comes from a display that is gone
   if (display_watch_.window_gone.load(std::memory_order_relaxed)) lose_window(input);
-  // Once a seek is asked for, what follows its key is left queued for the
-  // fresh machine, which takes it at its first pacing point: the machine
-  // here is about to be thrown away, and a key given to it would be lost.
+  // Once a seek is asked for, what follows its key is held for the fresh
+  // machine, which takes it at its first pacing point: the machine here is
+  // about to be thrown away, and a key given to it would be lost. (Read on
+  // all the same: SDL ends each poll of its queue at a mark of its own,
+  // which a poll left off early leaves for the next.)
+  size_t held = 0;
+  for (; held < held_events_.size() && !seek_target_; ++held)
+    handle_event(held_events_[held], input);
+  held_events_.erase(held_events_.begin(),
+                     held_events_.begin() + static_cast<std::ptrdiff_t>(held));
   SDL_Event event;
-  while (!seek_target_ && SDL_PollEvent(&event)) handle_event(event, input);
+  while (SDL_PollEvent(&event)) {
+    if (seek_target_) {
+      held_events_.push_back(event);
+    } else {
+      handle_event(event, input);
+    }
+  }
   // Whatever text a key down brings is queued with it.
   keys_.flush(input);
   update_pointer();

@@ -202,7 +202,8 @@ class WindowHost : public WindowPresenter {
   std::optional<Timeline> timeline_;
   bool seeks_allowed_ = true;
   std::optional<int64_t> seek_target_;
-  int64_t sought_frame_ = 0;  // the fresh machine's first picture's, once taken
+  std::vector<SDL_Event> held_events_;  // read after a seek's key, for the fresh machine
+  int64_t sought_frame_ = 0;            // the fresh machine's first picture's, once taken
   bool paused_ = false;
   int steps_ = 0;                    // F4 presses not yet stepped
   bool overlay_after_seek_ = false;  // the next picture names where it is
