@@ -206,6 +206,7 @@ class WindowHost : public WindowPresenter {
   int64_t sought_frame_ = 0;            // the fresh machine's first picture's, once taken
   bool paused_ = false;
   int steps_ = 0;                    // F4 presses not yet stepped
+  bool stepped_ = false;             // frames were stepped since the pause
   bool overlay_after_seek_ = false;  // the next picture names where it is
   int64_t shown_frame_ = 0;          // the latest picture's
   int menu_digit_ = -1;

@@ -736,6 +736,52 @@ TEST(WindowHost, EveryF4OfOneBatchOfEventsStepsAFrameOfItsOwn) {
   EXPECT_EQ(clock.slept(), milliseconds(500));
 }
 
+TEST(WindowHost, AfterStepsWhilePausedPictureAndSoundGoOnInStepAtOnce) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  FakeClock clock;
+  auto window = open_window(clock);
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(window->plays_sound());
+  // The device takes nothing: what the window queues stays there to count.
+  SDL_PauseAudioDevice(window->audio_device(), 1);
+  FakeMachine machine;
+  const std::vector<int16_t> retrace(2 * retrace_frames, 0);
+  int64_t now_ns = 0;
+  auto next_retrace = [&] {
+    window->audio_frames(retrace.data(), retrace_frames);
+    window->present(pattern(320, 200));
+    window->pace(now_ns, machine);
+    now_ns += retrace_ns;
+  };
+  next_retrace();
+  push_key(SDL_SCANCODE_PAUSE, SDLK_PAUSE);
+  next_retrace();
+  ASSERT_TRUE(window->paused());
+  const size_t held = window->audio_queued_frames();
+  // 60 frames stepped, as many F4s: 0.86 s of the show.
+  for (int i = 0; i < 60; ++i) {
+    push_key(SDL_SCANCODE_F4, SDLK_F4);
+    next_retrace();
+  }
+  EXPECT_LE(window->audio_queued_frames(), held + retrace_frames);
+  clock.slept();
+  push_key(SDL_SCANCODE_PAUSE, SDLK_PAUSE);
+  next_retrace();
+  EXPECT_FALSE(window->paused());
+  // Nothing of the stepped frames' sound, nor of the sound held before
+  // them, is played before the machine goes on.
+  EXPECT_EQ(clock.slept(), milliseconds(0));
+  EXPECT_EQ(window->audio_queued_frames(), 0u);
+  // The most ever queued: what was held at the pause, and the sound of the
+  // frame made before the pause took effect (on top of the device's buffer).
+  EXPECT_LE(window->counters().audio_lead_max_ms,
+            static_cast<double>(held + retrace_frames) * 1000 / AudioConverter::rate_hz + 10);
+  // The next retrace's sound is queued for the device.
+  next_retrace();
+  EXPECT_EQ(window->audio_queued_frames(), retrace_frames);
+  EXPECT_EQ(machine.keys.size(), 0u);
+}
+
 TEST(WindowHost, SeeksEndTheRunForTheFrameAskedForAndKeepTheMenuDigit) {
   FakeClock clock;
   auto window = open_window(clock);
