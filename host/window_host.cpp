@@ -377,11 +377,10 @@ void WindowHost::pump_events(pc::MachineInput& input) {
   // about to be thrown away, and a key given to it would be lost. (Read on
   // all the same: SDL ends each poll of its queue at a mark of its own,
   // which a poll left off early leaves for the next.)
-  size_t held = 0;
-  for (; held < held_events_.size() && !seek_target_; ++held)
-    handle_event(held_events_[held], input);
+  size_t taken = 0;
+  while (taken < held_events_.size() && !seek_target_) handle_event(held_events_[taken++], input);
   held_events_.erase(held_events_.begin(),
-                     held_events_.begin() + static_cast<std::ptrdiff_t>(held));
+                     held_events_.begin() + static_cast<std::ptrdiff_t>(taken));
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     if (seek_target_) {
