@@ -14,6 +14,9 @@ namespace {
 struct WatchedWindow {
   std::atomic<unsigned long> id{0};
   std::atomic<DisplayWatch*> watch{nullptr};
+  // The window went from outside and was left to the process's end: the
+  // errors of whatever still touches it are nobody's.
+  std::atomic<bool> left_gone{false};
   XErrorHandler previous = nullptr;
 };
 
@@ -38,6 +41,7 @@ void note_loss(Display*, void* watch) {
 // destroyed from outside; any other error is for the handler there was.
 int note_window_error(Display* display, XErrorEvent* error) {
   WatchedWindow& window = watched();
+  if (window.left_gone.load(std::memory_order_relaxed)) return 0;
   DisplayWatch* watch = window.watch.load(std::memory_order_relaxed);
   if (watch && watch->window_gone.load(std::memory_order_relaxed)) return 0;
   const bool about_window = error->error_code == BadWindow || error->error_code == BadDrawable;
@@ -63,25 +67,43 @@ void watch_display_loss(SDL_Window* window, DisplayWatch& watch) {
   if (previous != note_window_error) watched_window.previous = previous;
 }
 
-void destroy_watched_window(SDL_Window* sdl_window, DisplayWatch& watch) {
+void check_watched_window(SDL_Window* sdl_window, DisplayWatch&) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(sdl_window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  // A window that is gone fails the request, and the handler notes it.
+  XWindowAttributes attributes;
+  XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes);
+}
+
+bool destroy_watched_window(SDL_Window* sdl_window, DisplayWatch& watch) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   Display* display = nullptr;
   if (SDL_GetWindowWMInfo(sdl_window, &info) && info.subsystem == SDL_SYSWM_X11) {
     display = info.info.x11.display;
   }
+  WatchedWindow& window = watched();
+  if (display && watch.window_gone.load(std::memory_order_relaxed)) {
+    window.left_gone.store(true, std::memory_order_relaxed);
+    DisplayWatch* expected = &watch;
+    window.watch.compare_exchange_strong(expected, nullptr);
+    return false;
+  }
   SDL_DestroyWindow(sdl_window);
   if (display) XSync(display, False);
-  WatchedWindow& window = watched();
   DisplayWatch* expected = &watch;
   if (window.watch.compare_exchange_strong(expected, nullptr)) window.id.store(0);
+  return true;
 }
 
 #else
 
 void watch_display_loss(SDL_Window*, DisplayWatch&) {}
-void destroy_watched_window(SDL_Window* window, DisplayWatch&) {
+void check_watched_window(SDL_Window*, DisplayWatch&) {}
+bool destroy_watched_window(SDL_Window* window, DisplayWatch&) {
   SDL_DestroyWindow(window);
+  return true;
 }
 
 #endif

@@ -25,10 +25,18 @@ struct DisplayWatch {
 // dummy drivers). One window is watched at a time; `watch` must outlive
 // the display connection.
 void watch_display_loss(SDL_Window* window, DisplayWatch& watch);
+// Asks the server whether `window` is still there, so that `watch` notes a
+// window destroyed since the host last drew (a round trip; nothing without
+// an X11 connection).
+void check_watched_window(SDL_Window* window, DisplayWatch& watch);
 // Destroys `window` and waits for the display's answer while the watch is
 // still in place (SDL puts Xlib's handler back before it closes the
 // connection, too late for the errors a window destroyed from outside
-// brings), then lets `watch` go.
-void destroy_watched_window(SDL_Window* window, DisplayWatch& watch);
+// brings), then lets `watch` go. A window the watch found gone is left to
+// the process's end instead, and false returned: SDL's teardown of a window
+// waits for an event that the server sends only about a window that exists
+// (under a window manager that wait never ends). What fails on the display
+// from then on is ignored.
+bool destroy_watched_window(SDL_Window* window, DisplayWatch& watch);
 
 }  // namespace host

@@ -87,6 +87,9 @@ void WindowHost::lose_audio(const char* why) {
 
 void WindowHost::audio_frames(const int16_t* samples, size_t frames) {
   if (!audio_device_ || frames == 0) return;
+  // The sound of frames stepped while paused is never heard: held, it would
+  // play on resuming, seconds of it behind a picture that waits.
+  if (paused_ && stepped_) return;
   // While the device is given up on, what it has not played is dropped
   // rather than piling up behind the picture.
   if (audio_stalled() && audio_queued_frames() > frames_in_ms(audio_latency_budget_ms)) {

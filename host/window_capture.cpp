@@ -1,5 +1,6 @@
 #include "host/window_capture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
@@ -42,7 +43,10 @@ void WindowCapture::add_picture(const pc::Picture& picture) {
   latest_ = picture;
   have_picture_ = true;
   if (!recording_) return;
-  recording_->add_picture(picture);
+  latest_.frame_number += frame_shift_;
+  recording_->add_picture(latest_);
+  next_recorded_frame_ = std::max(next_recorded_frame_, latest_.frame_number + 1);
+  latest_.frame_number = picture.frame_number;
   if (recording_->failed()) {
     std::fprintf(stderr, "intro: %s\n", recording_->error().c_str());
     recording_.reset();  // removes the unfinished file
@@ -50,8 +54,20 @@ void WindowCapture::add_picture(const pc::Picture& picture) {
 }
 
 void WindowCapture::audio_frames(const int16_t* samples, size_t frames) {
-  if (recording_) recording_->add_audio(audio_position_, samples, frames);
+  const int64_t first = audio_position_;
   audio_position_ += static_cast<int64_t>(frames);
+  if (!recording_ || audio_position_ <= audio_from_) return;
+  const int64_t skipped = std::max<int64_t>(audio_from_ - first, 0);
+  recording_->add_audio(first + skipped + audio_shift_, samples + skipped * audio_channels,
+                        frames - static_cast<size_t>(skipped));
+}
+
+void WindowCapture::restart_stream(int64_t first_frame) {
+  audio_position_ = 0;
+  if (!recording_) return;
+  frame_shift_ = next_recorded_frame_ - first_frame;
+  audio_from_ = audio_frames_before(display_frame_start_ns(first_frame));
+  audio_shift_ = audio_frames_before(display_frame_start_ns(next_recorded_frame_)) - audio_from_;
 }
 
 std::string WindowCapture::screenshot() {
@@ -87,6 +103,10 @@ void WindowCapture::toggle_recording() {
   // from the start of that display frame.
   const int64_t first_frame = have_picture_ ? latest_.frame_number + 1 : 0;
   recording_ = open_video(path, settings_, error, first_frame);
+  next_recorded_frame_ = first_frame;
+  frame_shift_ = 0;
+  audio_shift_ = 0;
+  audio_from_ = 0;
   if (!recording_) {
     std::fprintf(stderr, "intro: %s\n", error.c_str());
     return;

@@ -42,12 +42,13 @@ class WindowCapture : public AudioSink {
   bool recording() const { return recording_ != nullptr; }
   // Completes the recording, if one is under way.
   void stop_recording();
-  // A fresh machine's stream begins (after a seek): a recording under way
-  // is completed, and the sound is counted from its start again.
-  void restart_stream() {
-    stop_recording();
-    audio_position_ = 0;
-  }
+  // A fresh machine's stream begins (after a seek), its sound counted from
+  // power-on again and its pictures from display frame `first_frame`. A
+  // recording under way goes on, as a screen recorder would: the fresh
+  // pictures follow the last one recorded, and their sound from the start
+  // of that frame follows what the file has (a cut of at most one
+  // retrace's silence, where the show jumps).
+  void restart_stream(int64_t first_frame);
 
  private:
   std::string folder_;
@@ -56,6 +57,14 @@ class WindowCapture : public AudioSink {
   bool have_picture_ = false;
   int64_t audio_position_ = 0;  // frames of the stream so far
   std::unique_ptr<VideoOutput> recording_;
+  // Where the stream's pictures and sound go in the recording: the
+  // recording's frame for the stream's frame n is n + frame_shift_, its
+  // sound frame for the stream's p is p + audio_shift_, and the stream's
+  // sound before audio_from_ (a fresh machine's unseen stretch) is not its.
+  int64_t next_recorded_frame_ = 0;  // in the recording's numbering
+  int64_t frame_shift_ = 0;
+  int64_t audio_shift_ = 0;
+  int64_t audio_from_ = 0;
 };
 
 }  // namespace host

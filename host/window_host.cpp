@@ -165,12 +165,14 @@ WindowHost::~WindowHost() {
   // (SDL keeps connections of its own that no watch reaches); the window
   // goes with the process instead.
   if (display_watch_.display_lost.load(std::memory_order_relaxed)) return;
-  // A window destroyed from outside is taken down all the same: what fails
-  // on it is ignored (host/display_loss.h).
+  // The renderer goes even for a window destroyed from outside (what fails
+  // on it is ignored once the watch knows); such a window itself, and SDL's
+  // video with it, is left to the process's end (host/display_loss.h).
+  check_watched_window(window_, display_watch_);
   if (texture_) SDL_DestroyTexture(texture_);
   if (overlay_texture_) SDL_DestroyTexture(overlay_texture_);
   SDL_DestroyRenderer(renderer_);
-  destroy_watched_window(window_, display_watch_);
+  if (!destroy_watched_window(window_, display_watch_)) return;
   if (quit_video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
@@ -370,8 +372,23 @@ void WindowHost::pump_events(pc::MachineInput& input) {
   if (display_watch_.display_lost.load(std::memory_order_relaxed)) lose_display(input);
   if (display_lost_seen_) return;  // nothing comes from a display that is gone
   if (display_watch_.window_gone.load(std::memory_order_relaxed)) lose_window(input);
+  // Once a seek is asked for, what follows its key is held for the fresh
+  // machine, which takes it at its first pacing point: the machine here is
+  // about to be thrown away, and a key given to it would be lost. (Read on
+  // all the same: SDL ends each poll of its queue at a mark of its own,
+  // which a poll left off early leaves for the next.)
+  size_t taken = 0;
+  while (taken < held_events_.size() && !seek_target_) handle_event(held_events_[taken++], input);
+  held_events_.erase(held_events_.begin(),
+                     held_events_.begin() + static_cast<std::ptrdiff_t>(taken));
   SDL_Event event;
-  while (SDL_PollEvent(&event)) handle_event(event, input);
+  while (SDL_PollEvent(&event)) {
+    if (seek_target_) {
+      held_events_.push_back(event);
+    } else {
+      handle_event(event, input);
+    }
+  }
   // Whatever text a key down brings is queued with it.
   keys_.flush(input);
   update_pointer();

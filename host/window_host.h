@@ -103,7 +103,10 @@ class WindowHost : public WindowPresenter {
     timeline_source_ = std::move(scan);
   }
   void allow_seeks(bool allowed) override { seeks_allowed_ = allowed; }
-  std::optional<int64_t> take_seek() override { return std::exchange(seek_target_, std::nullopt); }
+  std::optional<int64_t> take_seek() override {
+    if (seek_target_) sought_frame_ = *seek_target_;
+    return std::exchange(seek_target_, std::nullopt);
+  }
   void set_menu_digit(int digit) override { menu_digit_ = digit; }
   int menu_digit() const override { return menu_digit_; }
   void restart_sound() override;
@@ -199,8 +202,11 @@ class WindowHost : public WindowPresenter {
   std::optional<Timeline> timeline_;
   bool seeks_allowed_ = true;
   std::optional<int64_t> seek_target_;
+  std::vector<SDL_Event> held_events_;  // read after a seek's key, for the fresh machine
+  int64_t sought_frame_ = 0;            // the fresh machine's first picture's, once taken
   bool paused_ = false;
-  int steps_ = 0;  // F4 presses not yet stepped
+  int steps_ = 0;                    // F4 presses not yet stepped
+  bool stepped_ = false;             // frames were stepped since the pause
   bool overlay_after_seek_ = false;  // the next picture names where it is
   int64_t shown_frame_ = 0;          // the latest picture's
   int menu_digit_ = -1;

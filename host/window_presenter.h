@@ -46,7 +46,8 @@ class WindowPresenter : public Presenter, public AudioSink {
   // typed; kept for the machines after a seek. -1 while there is none.
   virtual void set_menu_digit(int digit) = 0;
   virtual int menu_digit() const = 0;
-  // A fresh machine's sound stream begins: recordings stop.
+  // A fresh machine's sound stream begins, at the frame `take_seek` gave: a
+  // recording under way goes on with it.
   virtual void restart_sound() = 0;
 };
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <future>
+#include <utility>
 
 #include "host/window_host.h"
 #include "host/window_host_parts.h"
@@ -31,7 +32,10 @@ void WindowHost::wait_while_paused(pc::MachineInput& input) {
     clock_.sleep_for(sleep_slice);
   }
   // One frame for each F4, however many came in one batch of events.
-  if (paused_ && steps_ > 0) --steps_;
+  if (paused_ && steps_ > 0) {
+    --steps_;
+    stepped_ = true;
+  }
   if (!paused_) steps_ = 0;
   // Whatever comes next is paced from now.
   ++pacer_epoch_;
@@ -67,6 +71,12 @@ void WindowHost::show_overlay(const std::string& text) {
 void WindowHost::timeline_key(HostKey key, pc::MachineInput& input) {
   if (key == HostKey::pause) {
     paused_ = !paused_;
+    if (!paused_ && std::exchange(stepped_, false)) {
+      // The sound held at the pause is that of frames long gone: it comes
+      // up afresh with the next retrace's, in step with the picture.
+      audio_fifo_.clear();
+      audio_starved_seen_ = audio_fifo_.starved_frames();
+    }
     audio_fifo_.hold(paused_);
     show_overlay(overlay_text(timeline(), shown_frame_, paused_));
     draw();
@@ -128,13 +138,14 @@ void WindowHost::timeline_key(HostKey key, pc::MachineInput& input) {
 
 void WindowHost::restart_sound() {
   // The new sound comes up from silence, the queue filled afresh.
+  stepped_ = false;
   audio_fifo_.clear();
   audio_fifo_.hold(paused_);
   audio_starved_seen_ = audio_fifo_.starved_frames();
   audio_retry_at_ = {};
   // Virtual time jumped: the pacing starts counting afresh.
   ++pacer_epoch_;
-  capture_.restart_stream();
+  capture_.restart_stream(sought_frame_);
 }
 
 void WindowHost::update_pointer() {

@@ -13,7 +13,7 @@ packages=(
   fonts-bebas-neue fonts-league-spartan fonts-dejavu-core
   openmpt123 xmp sox libfftw3-dev
   ffmpeg
-  nasm dosbox xdotool
+  nasm dosbox xdotool openbox
   clang libclang-rt-14-dev
   emscripten nodejs chromium
   help2man dpkg-dev

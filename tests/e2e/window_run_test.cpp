@@ -257,6 +257,36 @@ TEST_F(WindowRunTest, AtTheSlowestSpeedF8AndThenAStopStillEndTheRun) {
   }
 }
 
+// The window destroyed by another client while a window manager runs (the
+// manager has reparented it into a frame of its own): the show ends as when
+// the window is closed, at once, with every output complete.
+TEST_F(WindowRunTest, UnderAWindowManagerAWindowDestroyedFromOutsideEndsTheShow) {
+  if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null && "
+                  "command -v openbox >/dev/null") != 0) {
+    GTEST_SKIP() << "no Xvfb, xdotool or openbox";
+  }
+  const fs::path status = dir / "status";
+  const fs::path managing = dir / "managing";
+  // Openbox runs its start-up command once it manages the screen.
+  const std::string script =
+      start_xvfb() + "openbox --startup \"touch " + managing.string() +
+      "\" >/dev/null 2>&1 & m=$!; for i in $(seq 100); do [ -e " + managing.string() +
+      " ] && break; sleep 0.1; done; env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy " +
+      sanitizer_environment() + " timeout -k 5 30 " + INTRO_EXECUTABLE + " --port 2 --seconds 60 " +
+      outputs() + " >/dev/null 2>" + err().string() +
+      " & p=$!; "
+      "w=; for i in $(seq 100); do w=$(xdotool search --name \"birthday intro\" | head -n1); "
+      "[ -n \"$w\" ] && break; sleep 0.1; done; sleep 1; xdotool windowclose $w; wait $p; "
+      "echo $? >" +
+      status.string() + "; kill $m $x";
+  ASSERT_EQ(std::system(("sh -c '" + script + "'").c_str()), 0);
+  ASSERT_TRUE(fs::exists(managing)) << "openbox did not start";
+  EXPECT_EQ(read_file(status), "0\n") << read_file(err());
+  EXPECT_EQ(read_file(err()).find("X Error"), std::string::npos) << read_file(err());
+  expect_complete(wav());
+  expect_complete(report());
+}
+
 // The timeline keys, pressed by another X client as a user would, and what
 // the window showed after each (F12 names the frame it wrote), against the
 // same frames of an uninterrupted headless run: a lossless video through

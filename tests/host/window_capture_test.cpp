@@ -119,5 +119,65 @@ TEST(WindowCapture, F10RecordsFromTheNextRetraceUntilPressedAgain) {
   EXPECT_NEAR(static_cast<double>(decoded.samples.size()) / 2 / audio_rate_hz, 70 / 70.086, 0.03);
 }
 
+// A seek while recording: a fresh machine's stream, from power-on and unseen
+// up to the frame sought, then shown from there.
+TEST(WindowCapture, ARecordingGoesOnAcrossASeekInOneStretch) {
+  ScratchFolder folder;
+  WindowCapture capture(folder.path().string());
+  capture.set_video_settings({{160, 120}, 0});
+  const std::vector<int16_t> sound(2 * 48000, 1000);
+  int64_t audio = 0;
+  auto sound_until = [&](int64_t until) {
+    while (audio < until) {
+      const int64_t chunk = std::min<int64_t>(until - audio, 48000);
+      capture.audio_frames(sound.data(), static_cast<size_t>(chunk));
+      audio += chunk;
+    }
+  };
+  auto retrace = [&](int64_t n, bool swapped) {
+    pc::Picture picture = halves(n);
+    if (swapped) std::swap_ranges(&picture.dac[3], &picture.dac[6], &picture.dac[6]);  // blue, red
+    capture.add_picture(picture);
+    sound_until(audio_frames_before(pc::Vga::retrace_start_ns(n)));
+  };
+  for (int64_t n = 0; n < 10; ++n) retrace(n, false);
+  testing::internal::CaptureStderr();
+  capture.toggle_recording();
+  for (int64_t n = 10; n < 40; ++n) retrace(n, false);
+  // F8 to frame 2000.
+  capture.restart_stream(2000);
+  EXPECT_TRUE(capture.recording());
+  audio = 0;
+  sound_until(audio_frames_before(pc::Vga::retrace_start_ns(1999)));
+  for (int64_t n = 2000; n < 2030; ++n) retrace(n, true);
+  capture.toggle_recording();
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(folder.entries(), std::vector<std::string>{"intro-video-0001.mp4"});
+  EXPECT_NE(said.find("recorded "), std::string::npos) << said;
+  EXPECT_EQ(said.find("recorded "), said.rfind("recorded ")) << said;
+
+  test::VideoStreamInfo info;
+  test::DecodedAudio decoded;
+  std::string error;
+  std::vector<double> times;
+  std::vector<bool> red_left;
+  ASSERT_TRUE(test::decode_video((folder.path() / "intro-video-0001.mp4").string(), info,
+                                 [&](double seconds, const uint8_t* rgb) {
+                                   times.push_back(seconds);
+                                   red_left.push_back(rgb[0] > 128 && rgb[2] < 128);
+                                 },
+                                 decoded, error))
+      << error;
+  ASSERT_EQ(times.size(), 60u);  // retraces 10 to 39, then 2000 to 2029
+  for (size_t i = 0; i < times.size(); ++i) {
+    EXPECT_NEAR(times[i], static_cast<double>(i) / 70.086, 1e-3) << "picture " << i;
+    EXPECT_EQ(red_left[i], i < 30) << "picture " << i;
+  }
+  // The sound covers the whole recording, the fresh machine's unseen
+  // stretch left out.
+  EXPECT_NEAR(decoded.start_seconds, 0, 1e-6);
+  EXPECT_NEAR(static_cast<double>(decoded.samples.size()) / 2 / audio_rate_hz, 60 / 70.086, 0.03);
+}
+
 }  // namespace
 }  // namespace host

@@ -736,6 +736,52 @@ TEST(WindowHost, EveryF4OfOneBatchOfEventsStepsAFrameOfItsOwn) {
   EXPECT_EQ(clock.slept(), milliseconds(500));
 }
 
+TEST(WindowHost, AfterStepsWhilePausedPictureAndSoundGoOnInStepAtOnce) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  FakeClock clock;
+  auto window = open_window(clock);
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(window->plays_sound());
+  // The device takes nothing: what the window queues stays there to count.
+  SDL_PauseAudioDevice(window->audio_device(), 1);
+  FakeMachine machine;
+  const std::vector<int16_t> retrace(2 * retrace_frames, 0);
+  int64_t now_ns = 0;
+  auto next_retrace = [&] {
+    window->audio_frames(retrace.data(), retrace_frames);
+    window->present(pattern(320, 200));
+    window->pace(now_ns, machine);
+    now_ns += retrace_ns;
+  };
+  next_retrace();
+  push_key(SDL_SCANCODE_PAUSE, SDLK_PAUSE);
+  next_retrace();
+  ASSERT_TRUE(window->paused());
+  const size_t held = window->audio_queued_frames();
+  // 60 frames stepped, as many F4s: 0.86 s of the show.
+  for (int i = 0; i < 60; ++i) {
+    push_key(SDL_SCANCODE_F4, SDLK_F4);
+    next_retrace();
+  }
+  EXPECT_LE(window->audio_queued_frames(), held + retrace_frames);
+  clock.slept();
+  push_key(SDL_SCANCODE_PAUSE, SDLK_PAUSE);
+  next_retrace();
+  EXPECT_FALSE(window->paused());
+  // Nothing of the stepped frames' sound, nor of the sound held before
+  // them, is played before the machine goes on.
+  EXPECT_EQ(clock.slept(), milliseconds(0));
+  EXPECT_EQ(window->audio_queued_frames(), 0u);
+  // The most ever queued: what was held at the pause, and the sound of the
+  // frame made before the pause took effect (on top of the device's buffer).
+  EXPECT_LE(window->counters().audio_lead_max_ms,
+            static_cast<double>(held + retrace_frames) * 1000 / AudioConverter::rate_hz + 10);
+  // The next retrace's sound is queued for the device.
+  next_retrace();
+  EXPECT_EQ(window->audio_queued_frames(), retrace_frames);
+  EXPECT_EQ(machine.keys.size(), 0u);
+}
+
 TEST(WindowHost, SeeksEndTheRunForTheFrameAskedForAndKeepTheMenuDigit) {
   FakeClock clock;
   auto window = open_window(clock);
@@ -798,6 +844,68 @@ TEST(WindowHost, SeeksEndTheRunForTheFrameAskedForAndKeepTheMenuDigit) {
   window->pace(0, machine);
   EXPECT_EQ(window->take_seek(), std::nullopt);
   EXPECT_EQ(window->overlay(), "no seeking while files are written");
+}
+
+// Keys read in one batch of events with a seek's key, after it: the machine
+// of the seek's key is thrown away, and they reach the fresh one.
+TEST(WindowHost, KeysAfterASeekInOneBatchReachTheFreshMachineInOrder) {
+  FakeClock clock;
+  auto window = open_window(clock);
+  ASSERT_TRUE(window);
+  window->set_menu_digit(2);
+  window->set_timeline_source([](int) {
+    return Timeline({{"title", 30}, {"digits", 2134}, {"page1", 2588}});
+  });
+  using Keys = std::vector<std::pair<uint8_t, uint8_t>>;
+  struct Case {
+    const char* name;
+    std::vector<SDL_Event> events;  // read in one go, the frame 100 shown
+    int64_t first_seek;
+    // What the fresh machine got at its first pacing point, and the seek it
+    // asked for there, if any.
+    Keys fresh_keys;
+    std::optional<int64_t> second_seek;
+  };
+  const Case cases[] = {
+      {"F8 and space",
+       {key_down(SDL_SCANCODE_F8, SDLK_F8), key_down(SDL_SCANCODE_SPACE, SDLK_SPACE),
+        text_input(" ")},
+       2134,
+       {{' ', 0x39}},
+       std::nullopt},
+      {"F6 and a",
+       {key_down(SDL_SCANCODE_F6, SDLK_F6), key_down(SDL_SCANCODE_A, SDLK_a), text_input("a")},
+       801,
+       {{'a', 0x1E}},
+       std::nullopt},
+      {"F8 twice: the scene after the next",
+       {key_down(SDL_SCANCODE_F8, SDLK_F8), key_down(SDL_SCANCODE_F8, SDLK_F8)},
+       2134,
+       {},
+       2588},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeMachine old_machine;
+    pc::Picture picture = pattern(320, 200);
+    picture.frame_number = 100;
+    window->present(picture);
+    for (SDL_Event event : c.events) ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    window->pace(frame_start_ns(100), old_machine);
+    EXPECT_EQ(window->take_seek(), c.first_seek);
+    EXPECT_TRUE(old_machine.keys.empty());
+    window->restart_sound();
+    // The fresh machine, unseen up to the frame sought, shows it.
+    FakeMachine fresh_machine;
+    picture.frame_number = c.first_seek;
+    window->present(picture);
+    window->pace(frame_start_ns(c.first_seek), fresh_machine);
+    EXPECT_EQ(fresh_machine.keys, c.fresh_keys);
+    EXPECT_EQ(window->take_seek(), c.second_seek);
+    window->restart_sound();
+    window->pace(frame_start_ns(c.first_seek), fresh_machine);
+    EXPECT_EQ(fresh_machine.keys, c.fresh_keys) << "nothing left over";
+  }
 }
 
 TEST(WindowHost, ThePointerHidesWhileTheShowPlaysAndComesBackWhenMoved) {
