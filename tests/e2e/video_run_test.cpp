@@ -246,3 +246,42 @@ TEST_F(VideoRunTest, WithoutTheVideoPluginAVideoIsRefusedInOneLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// A plugin cut short (a copy broken off) is refused with a line that says
+// so, before the loader maps it: a mapping past the file's end would kill
+// the program with SIGBUS on its first touch.
+TEST_F(VideoRunTest, APluginCutShortIsRefusedInOneLine) {
+  const fs::path built = fs::path(INTRO_EXECUTABLE).parent_path();
+  struct Case {
+    const char* plugin;
+    const char* arguments;  // after the program's name
+  };
+  const Case cases[] = {
+      {"libintro_video.so", " --headless --port 2 --seconds 1 --video show.mp4"},
+      {"libintro_window.so", " --port 2 --seconds 1"},
+  };
+  fs::copy_file(INTRO_EXECUTABLE, dir / "intro");
+  for (const Case& c : cases) {
+    const uintmax_t size = fs::file_size(built / c.plugin);
+    for (const uintmax_t kept : {uintmax_t{53248}, size / 2, size - 1}) {
+      SCOPED_TRACE(std::string(c.plugin) + " cut at " + std::to_string(kept));
+      fs::copy_file(built / c.plugin, dir / c.plugin, fs::copy_options::overwrite_existing);
+      fs::resize_file(dir / c.plugin, kept);
+      const Outcome outcome =
+          run_shell("cd " + dir.string() +
+                    " && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./intro" + c.arguments);
+      EXPECT_EQ(outcome.status, 2) << outcome.output;
+      EXPECT_NE(outcome.output.find("cut short at " + std::to_string(kept) + " bytes"),
+                std::string::npos)
+          << outcome.output;
+      EXPECT_EQ(std::count(outcome.output.begin(), outcome.output.end(), '\n'), 1)
+          << outcome.output;
+      EXPECT_FALSE(fs::exists(dir / "show.mp4"));
+    }
+    fs::remove(dir / c.plugin);
+  }
+}
+
+}  // namespace
