@@ -97,7 +97,8 @@ bool check_frames_folder(const std::string& folder, std::string& error) {
 
 }  // namespace
 
-bool check_output_paths(const Options& options, std::string& error) {
+bool check_output_paths(const Options& options, const std::vector<InputFile>& inputs,
+                        std::string& error) {
   std::vector<Output> outputs;
   // `option`: the option with its value, as the user wrote it.
   auto add = [&](const std::string& option, const std::string& path, bool folder = false) {
@@ -120,6 +121,15 @@ bool check_output_paths(const Options& options, std::string& error) {
           same_file(a, b) || (b.folder && inside_frames(a, b)) || (a.folder && inside_frames(b, a));
       if (clash) {
         error = a.option + " and " + b.option + " would write the same file";
+        return false;
+      }
+    }
+  }
+  for (const InputFile& input : inputs) {
+    const Output read = describe(input.what, input.path, false);
+    for (const Output& output : outputs) {
+      if (output.folder ? inside_frames(read, output) : same_file(output, read)) {
+        error = output.option + " would overwrite " + input.what + ", which the run reads";
         return false;
       }
     }

@@ -97,7 +97,7 @@ int usage_fault(const std::string& message) {
 
 // Checks every input and output before the run starts, so that a fault is
 // reported at once and no output is begun.
-bool check_files(const Options& options, std::string& error) {
+bool check_files(const Options& options, const DriveFolder& drive, std::string& error) {
   std::error_code fault;
   if (!options.drive.empty() && !std::filesystem::is_directory(options.drive, fault)) {
     error = "--drive " + options.drive + ": no such folder";
@@ -110,7 +110,15 @@ bool check_files(const Options& options, std::string& error) {
       return false;
     }
   }
-  return check_output_paths(options, error);
+  // The one file the program reads: its module, as DOS finds it.
+  std::vector<InputFile> inputs;
+  const std::filesystem::path module = drive.file_for(pc::dos_file_name(intro::module_file_name));
+  if (!options.module.empty()) {
+    inputs.push_back({"--module " + options.module, options.module});
+  } else if (!module.empty()) {
+    inputs.push_back({"the module " + module.string(), module.string()});
+  }
+  return check_output_paths(options, inputs, error);
 }
 
 // Whether the WAV of this run may pass what a plain RIFF header can describe:
@@ -134,14 +142,13 @@ void request_stop_from_signal() {
 }
 
 int run_intro(const Options& options, const char* /*argv0*/) {
-  std::string error;
-  if (!check_files(options, error)) return usage_fault(error);
-
   DriveFolder drive(options.drive.empty() ? default_drive_folder()
                                           : std::filesystem::path(options.drive));
   if (!options.module.empty()) {
     drive.map(pc::dos_file_name(intro::module_file_name), options.module);
   }
+  std::string error;
+  if (!check_files(options, drive, error)) return usage_fault(error);
   pc::MachineConfig config;
   config.costs = pc::CostModel::for_cpu_speed(options.cpu_speed);
   config.menu_digit = options.port_digit;

@@ -440,6 +440,43 @@ TEST_F(ExitTest, OutputsThatWouldShareAFileAreRefusedUpFront) {
   }
 }
 
+// An output on a file the run reads (the module it was given, or the one
+// DOS finds in its drive) is refused before anything is written: the module
+// would be replaced by the run's output.
+TEST_F(ExitTest, AnOutputOnTheModuleTheRunReadsIsRefusedUpFront) {
+  const std::string module = read_file(fs::path(INTRO_EXECUTABLE).parent_path() / "quibbart.mod");
+  ASSERT_FALSE(module.empty());
+  fs::create_directory(dir / "d");
+  for (const char* name : {"m.mod", "d/quibbart.mod", "d/000003.png"}) {
+    std::ofstream(dir / name, std::ios::binary) << module;
+  }
+  fs::create_symlink("m.mod", dir / "link.mod");
+  const char* cases[] = {
+      "--module {d}/m.mod --wav {d}/m.mod",
+      "--module {d}/link.mod --report {d}/m.mod",
+      "--module {d}/m.mod --trace {d}/link.mod",
+      "--module {d}/./d/../m.mod --screenshot 3:{d}/m.mod",
+      "--drive {d}/d --trace {d}/d/quibbart.mod",
+      "--drive {d}/d --wav {d}/d/../d/quibbart.mod",
+      "--module {d}/d/000003.png --frames {d}/d",
+  };
+  for (const char* arguments : cases) {
+    const e2e::Outcome outcome = e2e::run("--headless --port 2 --seconds 1 " + in_dir(arguments));
+    EXPECT_EQ(outcome.status, 2) << arguments << ": " << outcome.output;
+    const std::vector<std::string> lines = own_lines(outcome.output);
+    ASSERT_EQ(lines.size(), 1u) << arguments << ": " << outcome.output;
+    EXPECT_NE(lines[0].find("which the run reads"), std::string::npos) << lines[0];
+    EXPECT_EQ(entries(), (std::vector<std::string>{"d", "link.mod", "m.mod"})) << arguments;
+    for (const char* name : {"m.mod", "d/quibbart.mod", "d/000003.png"}) {
+      EXPECT_EQ(read_file(dir / name), module) << arguments << ": " << name;
+    }
+  }
+  // A file beside the module that the run does not read may be written.
+  const e2e::Outcome beside =
+      e2e::run("--headless --port 2 --seconds 1 " + in_dir("--drive {d}/d --wav {d}/d/show.wav"));
+  EXPECT_EQ(beside.status, 0) << beside.output;
+}
+
 // Every output path is checked before the run starts (the DOS console has
 // not printed its menu), and a refused run creates no folder.
 TEST_F(ExitTest, EveryOutputPathIsCheckedBeforeTheRun) {
