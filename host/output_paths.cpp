@@ -144,6 +144,22 @@ bool check_output_paths(const Options& options, const std::vector<InputFile>& in
   return true;
 }
 
+void remove_abandoned_staging(const Options& options) {
+  std::vector<std::string> paths = {options.wav_path, options.trace_path, options.report_path,
+                                    options.video_path};
+  for (const Screenshot& shot : options.screenshots) paths.push_back(shot.path);
+  if (!options.frames_dir.empty()) paths.push_back((fs::path(options.frames_dir) / "x").string());
+  std::vector<fs::path> folders;
+  for (const std::string& path : paths) {
+    if (path.empty() || path == "-") continue;
+    std::error_code fault;
+    const fs::path folder = fs::weakly_canonical(fs::absolute(path, fault), fault).parent_path();
+    if (fault || std::find(folders.begin(), folders.end(), folder) != folders.end()) continue;
+    folders.push_back(folder);
+    remove_abandoned_staging(folder.string());
+  }
+}
+
 bool create_frames_folder(const std::string& folder, std::string& error) {
   std::error_code fault;
   if (fs::is_directory(folder, fault)) return true;

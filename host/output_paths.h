@@ -22,6 +22,10 @@ struct InputFile {
 bool check_output_paths(const Options& options, const std::vector<InputFile>& inputs,
                         std::string& error);
 
+// Removes from the folders the outputs are written in the hidden files that
+// runs killed there left behind (host/output_file.h), none a live run holds.
+void remove_abandoned_staging(const Options& options);
+
 // Creates the --frames folder if it is not there yet; false with a message.
 bool create_frames_folder(const std::string& folder, std::string& error);
 

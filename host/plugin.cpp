@@ -89,6 +89,10 @@ void* plugin_entry(const char* library, const char* symbol, const char* what, st
   // Beside the program, or in the folder it was installed with.
   const std::string path = plugin_file(library).string();
   const std::string prefix = std::string(what) + " needs " + library + " next to the program: ";
+  if (path.empty()) {
+    error = prefix + "the program's own folder cannot be found (" + executable_folder_fault + ")";
+    return nullptr;
+  }
   const std::string fault = plugin_file_fault(path);
   if (!fault.empty()) {
     error = prefix + path + " cannot be loaded: " + fault;

@@ -121,6 +121,25 @@ bool check_files(const Options& options, const DriveFolder& drive, std::string& 
   return check_output_paths(options, inputs, error);
 }
 
+// Why the show will find no module of its own in the drive it was not given
+// (the program's folder, or the installed data folder), or an empty string
+// when it will: the show then runs without music, which is worth a line.
+std::string default_module_fault(const DriveFolder& drive) {
+  const std::filesystem::path& folder = drive.folder();
+  if (folder.empty()) {
+    return std::string("the program's own folder, which holds its module, cannot be found (") +
+           executable_folder_fault + ")";
+  }
+  std::error_code fault;
+  std::filesystem::directory_iterator listing(folder, fault);
+  if (fault) return "cannot read " + folder.string() + ": " + fault.message();
+  const std::filesystem::path module = drive.file_for(pc::dos_file_name(intro::module_file_name));
+  if (module.empty())
+    return std::string("no ") + intro::module_file_name + " in " + folder.string();
+  const std::string module_fault = host_file_fault(module);
+  return module_fault.empty() ? "" : module.string() + ": " + module_fault;
+}
+
 // Whether the WAV of this run may pass what a plain RIFF header can describe:
 // a window runs as long as it is left open; a headless run ends at the latest
 // when it is given up, `end_grace_seconds` after its last key.
@@ -149,6 +168,7 @@ int run_intro(const Options& options, const char* /*argv0*/) {
   }
   std::string error;
   if (!check_files(options, drive, error)) return usage_fault(error);
+  remove_abandoned_staging(options);
   pc::MachineConfig config;
   config.costs = pc::CostModel::for_cpu_speed(options.cpu_speed);
   config.menu_digit = options.port_digit;
@@ -266,6 +286,14 @@ int run_intro(const Options& options, const char* /*argv0*/) {
       scan.menu_digit = menu_digit;
       return scan_timeline(scan, drive);
     });
+  }
+
+  if (options.drive.empty() && options.module.empty()) {
+    const std::string fault = default_module_fault(drive);
+    if (!fault.empty()) {
+      std::fprintf(stderr, "intro: %s: the show runs without music (see --drive, --module)\n",
+                   fault.c_str());
+    }
   }
 
   // One machine from power-on; after a seek in the window, a fresh one that

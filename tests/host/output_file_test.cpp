@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -163,6 +165,43 @@ TEST(OutputFile, WritesTargetsThatAreNotRegularFilesInPlace) {
   EXPECT_TRUE(fs::is_symlink(null_link));
   EXPECT_TRUE(fs::is_fifo(fifo));
   EXPECT_EQ(folder.entries(), (std::vector<std::string>{"fifo", "null.wav"}));
+}
+
+// A hidden file staged under a name is held while its writer lives: a later
+// run's clean-up removes only those no one holds (a killed run's), of the
+// hidden names' own pattern, and never a held one, a link or a folder.
+TEST(OutputFile, TheCleanUpRemovesOnlyStagedFilesNoLiveWriterHolds) {
+  ScratchFolder folder;
+  OutputFile live;
+  std::string error;
+  ASSERT_TRUE(live.open(folder.file("live.wav"), error, OutputFile::Staging::named)) << error;
+  write_text(live, "live");
+  const std::vector<std::string> staged_live = folder.entries();
+  ASSERT_EQ(staged_live.size(), 1u);
+  // Left by runs that were killed, or held by a live one of another kind.
+  for (const char* name : {".intro-Ab3xY9", ".intro-held01", ".intro-12345", ".intro-1234567",
+                           ".intro-0123456789abcdef", "intro-Ab3xY9", ".intro-ab.c-d"}) {
+    std::ofstream(folder.file(name)) << "left";
+  }
+  const int held = open(folder.file(".intro-held01").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  fs::create_symlink("intro-Ab3xY9", folder.file(".intro-link01"));
+  fs::create_directory(folder.file(".intro-dir001"));
+
+  remove_abandoned_staging(folder.path().string());
+  std::vector<std::string> expected = {".intro-0123456789abcdef", ".intro-12345",  ".intro-1234567",
+                                       ".intro-dir001",           ".intro-held01", ".intro-link01",
+                                       ".intro-ab.c-d",           "intro-Ab3xY9",  staged_live[0]};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(folder.entries(), expected);
+  ASSERT_TRUE(live.commit(error)) << error;
+  EXPECT_EQ(contents(folder.file("live.wav")), "live");
+  // Once its holder has gone, a file is abandoned like any.
+  close(held);
+  remove_abandoned_staging(folder.path().string());
+  EXPECT_FALSE(fs::exists(folder.file(".intro-held01")));
+  EXPECT_TRUE(fs::exists(folder.file("live.wav")));
 }
 
 // The check before a run creates nothing, opens no FIFO (its reader would
