@@ -32,6 +32,23 @@ bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+}  // namespace
+
+std::string followed_links(const std::string& path) {
+  std::filesystem::path at = path;
+  // As many links as the kernel follows in one name.
+  for (int hop = 0; hop < 40; ++hop) {
+    std::error_code fault;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(at, fault))) break;
+    const std::filesystem::path target = std::filesystem::read_symlink(at, fault);
+    if (fault) break;
+    at = target.is_absolute() ? target : at.parent_path() / target;
+  }
+  return at.string();
+}
+
+namespace {
+
 Target classify(const std::string& path) {
   Target target;
   if (path == "-") {
@@ -41,7 +58,12 @@ Target classify(const std::string& path) {
   }
   target.commit_path = path;
   struct stat found;
-  if (stat(path.c_str(), &found) != 0) return target;  // missing: any fault shows when opened
+  if (stat(path.c_str(), &found) != 0) {
+    // Missing: any fault shows when opened. A link to a name where nothing
+    // is yet stays a link: the file is made where it leads.
+    target.commit_path = followed_links(path);
+    return target;
+  }
   for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
     struct stat stream;
     if (fstat(fd, &stream) == 0 && same_file(found, stream)) {

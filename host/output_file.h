@@ -91,6 +91,11 @@ std::string temporary_path_for(const std::string& path);
 // them. Another user's, and those still held, stay.
 void remove_abandoned_staging(const std::string& folder);
 
+// The name `path` ends at once its symbolic links are followed, also where
+// the last of them leads to nothing yet: an output through a link is made
+// where the link leads, and the link kept.
+std::string followed_links(const std::string& path);
+
 // Whether `path` ("-", /dev/stdout, ...) names this process's standard output.
 bool names_standard_output(const std::string& path);
 

@@ -37,8 +37,9 @@ Output describe(std::string option, const std::string& path, bool folder) {
     return output;
   }
   std::error_code fault;
-  const fs::path name = fs::weakly_canonical(fs::absolute(path, fault), fault);
-  output.name = (fault ? fs::absolute(path, fault) : name).lexically_normal().string();
+  const std::string followed = followed_links(path);
+  const fs::path name = fs::weakly_canonical(fs::absolute(followed, fault), fault);
+  output.name = (fault ? fs::absolute(followed, fault) : name).lexically_normal().string();
   while (output.name.size() > 1 && output.name.back() == '/') output.name.pop_back();
   output.exists = stat(path.c_str(), &output.found) == 0;
   return output;

@@ -497,6 +497,7 @@ TEST_F(ExitTest, OutputsThatWouldShareAFileAreRefusedUpFront) {
   std::ofstream(dir / "a") << "a";
   fs::create_hard_link(dir / "a", dir / "hard");
   fs::create_symlink("a", dir / "soft");
+  fs::create_symlink("new", dir / "dangling");
   const char* cases[] = {
       "--wav {d}/x --trace {d}/x",
       "--wav {d}/x --trace {d}/./sub/../x",
@@ -508,6 +509,7 @@ TEST_F(ExitTest, OutputsThatWouldShareAFileAreRefusedUpFront) {
       "--wav {d}/a --trace {d}/hard",
       "--report {d}/soft --trace {d}/a",
       "--wav - --trace /dev/stdout",
+      "--wav {d}/dangling --trace {d}/new",
   };
   for (const char* arguments : cases) {
     const e2e::Outcome outcome = e2e::run("--headless --port 2 --seconds 1 " + in_dir(arguments));
@@ -515,7 +517,7 @@ TEST_F(ExitTest, OutputsThatWouldShareAFileAreRefusedUpFront) {
     const std::vector<std::string> lines = own_lines(outcome.output);
     ASSERT_EQ(lines.size(), 1u) << arguments << ": " << outcome.output;
     EXPECT_NE(lines[0].find("the same file"), std::string::npos) << lines[0];
-    EXPECT_EQ(entries(), (std::vector<std::string>{"a", "hard", "soft"})) << arguments;
+    EXPECT_EQ(entries(), (std::vector<std::string>{"a", "dangling", "hard", "soft"})) << arguments;
     EXPECT_EQ(read_file(dir / "a"), "a") << arguments;
   }
 }

@@ -140,6 +140,40 @@ TEST(OutputFile, ALinkToAFileKeepsTheLinkAndReplacesTheFile) {
   EXPECT_EQ(contents(folder.file("real.txt")), "new");
 }
 
+// A link to a name where nothing is yet stays a link, as a link to a file
+// does: the file is made where it leads, through any number of links.
+TEST(OutputFile, ALinkToNothingYetKeepsTheLinkAndMakesTheFileWhereItLeads) {
+  ScratchFolder folder;
+  fs::create_directory(folder.file("sub"));
+  struct Case {
+    const char* link;
+    const char* made;
+  };
+  const Case cases[] = {
+      {"plain.txt", "new.txt"},
+      {"sub/up.txt", "new-up.txt"},      // relative to the link's folder
+      {"chain.txt", "sub/chained.txt"},  // chain.txt -> sub/next.txt -> chained.txt
+  };
+  fs::create_symlink("new.txt", folder.file("plain.txt"));
+  fs::create_symlink("../new-up.txt", folder.file("sub/up.txt"));
+  fs::create_symlink("sub/next.txt", folder.file("chain.txt"));
+  fs::create_symlink("chained.txt", folder.file("sub/next.txt"));
+  for (const Case& c : cases) {
+    for (const OutputFile::Staging staging :
+         {OutputFile::Staging::anonymous, OutputFile::Staging::named}) {
+      std::string error;
+      OutputFile file;
+      ASSERT_TRUE(file.open(folder.file(c.link), error, staging)) << error;
+      write_text(file, c.made);
+      ASSERT_TRUE(file.commit(error)) << error;
+      EXPECT_TRUE(fs::is_symlink(folder.file(c.link))) << c.link;
+      EXPECT_EQ(contents(folder.file(c.made)), c.made) << c.link;
+      fs::remove(folder.file(c.made));
+    }
+  }
+  EXPECT_EQ(folder.entries(), (std::vector<std::string>{"chain.txt", "plain.txt", "sub"}));
+}
+
 // A device or a FIFO is written in place and stays what it was; nothing is
 // created beside it and the header of a WAV cannot be rewritten there.
 TEST(OutputFile, WritesTargetsThatAreNotRegularFilesInPlace) {
