@@ -379,7 +379,9 @@ int run_intro(const Options& options, const char* /*argv0*/) {
       status = exit_output_failed;
     }
   }
-  if (!screenshots.missed().empty()) {
+  // After a screenshot that failed, the run ended for that: the frames it
+  // then never reached are not a fault of their own.
+  if (!screenshots.failed() && !screenshots.missed().empty()) {
     std::fprintf(stderr, "intro: the run ended before these frames, so no screenshot of them: %s\n",
                  screenshots.missed().c_str());
     status = exit_output_failed;

@@ -206,6 +206,24 @@ TEST_F(HeadlessRunTest, AScreenshotOfAFrameTheRunNeverReachesFailsTheRun) {
   EXPECT_FALSE(fs::exists(shot));
 }
 
+// A screenshot that cannot be written is the one fault named: the frames
+// after it, which the run then ends before, are not named as missed.
+TEST_F(HeadlessRunTest, AScreenshotThatCannotBeWrittenIsTheOneFaultNamed) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const std::string cases[] = {
+      "--screenshot 10:/dev/full",
+      "--screenshot 10:/dev/full --screenshot 60:" + (dir / "later.png").string(),
+  };
+  for (const std::string& shots : cases) {
+    // Standard error alone: the DOS console goes to standard output.
+    const Outcome outcome =
+        e2e::run_shell(std::string("{ ") + INTRO_EXECUTABLE + " --headless --port 2 --seconds 3 " +
+                       shots + " 2>&1 >/dev/null; }");
+    EXPECT_EQ(outcome.status, 1) << outcome.output;
+    EXPECT_EQ(outcome.output, "intro: cannot write /dev/full: No space left on device\n");
+  }
+}
+
 TEST_F(HeadlessRunTest, AWaitForAKeyNoOptionGivesEndsWithAMessage) {
   const Outcome outcome = run("--headless --seconds 2 --drive " + dir.string());
   EXPECT_NE(outcome.status, 0);
