@@ -2,6 +2,7 @@
 // ffprobe and ffmpeg from Debian's ffmpeg package.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -248,6 +249,24 @@ TEST_F(VideoRunTest, WithoutTheVideoPluginAVideoIsRefusedInOneLine) {
 }  // namespace
 
 namespace {
+
+// An MP4 cannot be streamed to a FIFO (the muxer seeks back for its index):
+// the run says so in its own one line, with ffmpeg's words in it, and no
+// line of ffmpeg's own ("[mp4 @ 0x...] ...") beside it.
+TEST_F(VideoRunTest, AVideoTheLibrariesRefuseIsReportedInTheProgramsOneLine) {
+  const fs::path fifo = dir / "fifo.mp4";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  const Outcome outcome =
+      run_shell("cat " + fifo.string() + " > /dev/null & { " + INTRO_EXECUTABLE +
+                " --headless --port 2 --seconds 1 --video-size 64x64 --video " + fifo.string() +
+                " 2>&1 >/dev/null; status=$?; wait; exit $status; }");
+  EXPECT_EQ(outcome.status, 2) << outcome.output;
+  EXPECT_EQ(std::count(outcome.output.begin(), outcome.output.end(), '\n'), 1) << outcome.output;
+  EXPECT_EQ(outcome.output.rfind("intro: cannot write " + fifo.string() + ": ", 0), 0u)
+      << outcome.output;
+  EXPECT_NE(outcome.output.find("seekable"), std::string::npos) << outcome.output;
+  EXPECT_EQ(outcome.output.find(" @ 0x"), std::string::npos) << outcome.output;
+}
 
 // A plugin cut short (a copy broken off) is refused with a line that says
 // so, before the loader maps it: a mapping past the file's end would kill
