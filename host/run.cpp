@@ -140,6 +140,20 @@ std::string default_module_fault(const DriveFolder& drive) {
   return module_fault.empty() ? "" : module.string() + ": " + module_fault;
 }
 
+// Where the keys end the show, from a scan of its first pass with them: the
+// end of a run that did not get through the pass, or else the first key
+// after it (any key ends the show); none when no key does.
+std::optional<int64_t> show_end_ns(const Timeline& timeline,
+                                   const std::vector<pc::ScheduledKey>& keys) {
+  const int64_t pass_end_ns = frame_start_ns(timeline.end_frame());
+  if (!timeline.complete()) return pass_end_ns;
+  std::optional<int64_t> end_ns;
+  for (const pc::ScheduledKey& key : keys) {
+    if (key.time_ns >= pass_end_ns && (!end_ns || key.time_ns < *end_ns)) end_ns = key.time_ns;
+  }
+  return end_ns;
+}
+
 // Whether the WAV of this run may pass what a plain RIFF header can describe:
 // a window runs as long as it is left open; a headless run ends at the latest
 // when it is given up, `end_grace_seconds` after its last key.
@@ -190,13 +204,24 @@ int run_intro(const Options& options, const char* /*argv0*/) {
   // Where the outputs start: power-on, or the frame --from names.
   int64_t first_frame = 0;
   if (!options.from.empty()) {
-    const Timeline timeline =
-        names_scene(options.from) ? scan_timeline(config, drive, keys) : Timeline();
+    // The keys given may end the show early: a scene, or a time, after that
+    // is refused alike.
+    const bool scanned = names_scene(options.from) || !options.keys.empty();
+    const Timeline timeline = scanned ? scan_timeline(config, drive, keys) : Timeline();
     const std::optional<int64_t> frame = parse_start(options.from, timeline, error);
     if (!frame) return usage_fault(error);
     first_frame = *frame;
     if (options.seconds && frame_start_ns(first_frame) >= to_ns(*options.seconds)) {
       return usage_fault("--from " + options.from + " starts after --seconds ends the show");
+    }
+    if (scanned) {
+      const std::optional<int64_t> end_ns = show_end_ns(timeline, keys);
+      if (end_ns && frame_start_ns(first_frame) >= *end_ns) {
+        char at[32];
+        std::snprintf(at, sizeof at, "%.2f", static_cast<double>(*end_ns) / 1e9);
+        return usage_fault("--from " + options.from + " starts after the show ends, at " + at +
+                           " s (a key ends it)");
+      }
     }
   }
   const int64_t start_ns = frame_start_ns(first_frame);

@@ -224,6 +224,40 @@ TEST_F(HeadlessRunTest, AScreenshotThatCannotBeWrittenIsTheOneFaultNamed) {
   }
 }
 
+// A start the show never reaches, because a key ends it first, is refused
+// before the run, whether it is a scene's or a time; a start before the key
+// runs.
+TEST_F(HeadlessRunTest, AStartAfterAKeyEndsTheShowIsRefusedUpFront) {
+  struct Case {
+    const char* options;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"--from 50 --key-at 10", true},
+      {"--from moire --key-at 10", true},
+      {"--from 10.5 --key-at 10", true},
+      {"--from 5 --key-at 10", false},
+  };
+  const fs::path wav = dir / "a.wav";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    const Outcome outcome = e2e::run_shell(std::string("{ ") + INTRO_EXECUTABLE +
+                                           " --headless --port 2 --seconds 100 " + c.options +
+                                           " --wav " + wav.string() + " 2>&1 >/dev/null; }");
+    if (c.refused) {
+      EXPECT_EQ(outcome.status, 2) << outcome.output;
+      EXPECT_EQ(outcome.output.rfind(std::string("intro: --from "), 0), 0u) << outcome.output;
+      EXPECT_EQ(std::count(outcome.output.begin(), outcome.output.end(), '\n'), 1)
+          << outcome.output;
+      EXPECT_FALSE(fs::exists(wav));
+    } else {
+      EXPECT_EQ(outcome.status, 0) << outcome.output;
+      EXPECT_GT(fs::file_size(wav), 48000u * 4) << "a second of sound at least";
+    }
+    fs::remove(wav);
+  }
+}
+
 TEST_F(HeadlessRunTest, AWaitForAKeyNoOptionGivesEndsWithAMessage) {
   const Outcome outcome = run("--headless --seconds 2 --drive " + dir.string());
   EXPECT_NE(outcome.status, 0);
