@@ -6,18 +6,22 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "host/timeline.h"
 #include "pc/cost_model.h"
 
 namespace host {
 
 namespace {
 
+// Every number is read one way, as decimal digits (with a point and an
+// exponent for a real number) and nothing else: no space around them, no
+// sign, no hexadecimal (strtod took " 1" and "0x10" where "1 " was refused).
 bool parse_non_negative(std::string_view text, double& value) {
-  if (text.empty()) return false;
-  std::string copy(text);
-  char* end = nullptr;
-  value = std::strtod(copy.c_str(), &end);
-  return end == copy.c_str() + copy.size() && std::isfinite(value) && value >= 0;
+  if (text.empty() || text[0] == '-') return false;
+  const auto [end, fault] =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+  return fault == std::errc() && end == text.data() + text.size() && std::isfinite(value) &&
+         value >= 0;
 }
 
 // A virtual time: from 0 to longest_time_seconds.
@@ -214,7 +218,14 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
       if (!path(options.wav_path)) return std::nullopt;
     } else if (option == "--from") {
       if (!value(text)) return std::nullopt;
-      if (text.empty()) return bad("not a time or a scene", text);
+      double seconds = 0;
+      if (!names_scene(text) && !parse_non_negative(text, seconds)) {
+        std::string names;
+        for (std::string_view name : scene_names) {
+          names += (names.empty() ? "" : ", ") + std::string(name);
+        }
+        return bad("not a time or a scene (" + names + ")", text);
+      }
       options.from = text;
     } else {
       error = "unknown option '" + std::string(option) + "' (see --help)";
