@@ -13,15 +13,36 @@ namespace host {
 
 namespace {
 
-// Every number is read one way, as decimal digits (with a point and an
-// exponent for a real number) and nothing else: no space around them, no
-// sign, no hexadecimal (strtod took " 1" and "0x10" where "1 " was refused).
+// Whether `text` is a number written the one way every option takes: decimal
+// digits, with a point and an exponent for a real number, and nothing else:
+// no space around it, no sign, no hexadecimal (strtod alone took " 1" and
+// "0x10" where "1 " was refused).
+bool is_decimal_number(std::string_view text) {
+  size_t at = 0;
+  auto digits = [&] {
+    const size_t from = at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+    return at - from;
+  };
+  size_t mantissa = digits();
+  if (at < text.size() && text[at] == '.') {
+    ++at;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return false;
+  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+    ++at;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+    if (digits() == 0) return false;
+  }
+  return at == text.size();
+}
+
 bool parse_non_negative(std::string_view text, double& value) {
-  if (text.empty() || text[0] == '-') return false;
-  const auto [end, fault] =
-      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
-  return fault == std::errc() && end == text.data() + text.size() && std::isfinite(value) &&
-         value >= 0;
+  if (!is_decimal_number(text)) return false;
+  const std::string copy(text);
+  value = std::strtod(copy.c_str(), nullptr);
+  return std::isfinite(value) && value >= 0;
 }
 
 // A virtual time: from 0 to longest_time_seconds.
