@@ -82,13 +82,18 @@ void DriveFolder::map(std::string dos_name, std::filesystem::path file) {
   mapped_file_ = std::move(file);
 }
 
-std::unique_ptr<pc::DriveFile> DriveFolder::open(std::string_view dos_name) {
-  if (!mapped_name_.empty() && dos_name == mapped_name_) return open_host_file(mapped_file_);
+std::filesystem::path DriveFolder::file_for(std::string_view dos_name) const {
+  if (!mapped_name_.empty() && dos_name == mapped_name_) return mapped_file_;
   std::error_code fault;
   for (const auto& entry : std::filesystem::directory_iterator(folder_, fault)) {
-    if (upper(entry.path().filename().string()) == dos_name) return open_host_file(entry.path());
+    if (upper(entry.path().filename().string()) == dos_name) return entry.path();
   }
-  return nullptr;
+  return {};
+}
+
+std::unique_ptr<pc::DriveFile> DriveFolder::open(std::string_view dos_name) {
+  const std::filesystem::path file = file_for(dos_name);
+  return file.empty() ? nullptr : open_host_file(file);
 }
 
 }  // namespace host

@@ -23,6 +23,10 @@ class DriveFolder : public pc::Drive {
   void map(std::string dos_name, std::filesystem::path file);
 
   std::unique_ptr<pc::DriveFile> open(std::string_view dos_name) override;
+  // The host file DOS finds under `dos_name` (upper case 8.3): the mapped
+  // file, or the folder's entry of that name; empty where there is none.
+  std::filesystem::path file_for(std::string_view dos_name) const;
+  const std::filesystem::path& folder() const { return folder_; }
 
  private:
   std::filesystem::path folder_;

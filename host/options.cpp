@@ -6,18 +6,43 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "host/timeline.h"
 #include "pc/cost_model.h"
 
 namespace host {
 
 namespace {
 
+// Whether `text` is a number written the one way every option takes: decimal
+// digits, with a point and an exponent for a real number, and nothing else:
+// no space around it, no sign, no hexadecimal (strtod alone took " 1" and
+// "0x10" where "1 " was refused).
+bool is_decimal_number(std::string_view text) {
+  size_t at = 0;
+  auto digits = [&] {
+    const size_t from = at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+    return at - from;
+  };
+  size_t mantissa = digits();
+  if (at < text.size() && text[at] == '.') {
+    ++at;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return false;
+  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+    ++at;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+    if (digits() == 0) return false;
+  }
+  return at == text.size();
+}
+
 bool parse_non_negative(std::string_view text, double& value) {
-  if (text.empty()) return false;
-  std::string copy(text);
-  char* end = nullptr;
-  value = std::strtod(copy.c_str(), &end);
-  return end == copy.c_str() + copy.size() && std::isfinite(value) && value >= 0;
+  if (!is_decimal_number(text)) return false;
+  const std::string copy(text);
+  value = std::strtod(copy.c_str(), nullptr);
+  return std::isfinite(value) && value >= 0;
 }
 
 // A virtual time: from 0 to longest_time_seconds.
@@ -214,7 +239,14 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
       if (!path(options.wav_path)) return std::nullopt;
     } else if (option == "--from") {
       if (!value(text)) return std::nullopt;
-      if (text.empty()) return bad("not a time or a scene", text);
+      double seconds = 0;
+      if (!names_scene(text) && !parse_non_negative(text, seconds)) {
+        std::string names;
+        for (std::string_view name : scene_names) {
+          names += (names.empty() ? "" : ", ") + std::string(name);
+        }
+        return bad("not a time or a scene (" + names + ")", text);
+      }
       options.from = text;
     } else {
       error = "unknown option '" + std::string(option) + "' (see --help)";

@@ -1,15 +1,20 @@
 #include "host/output_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cinttypes>
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <string_view>
 
 namespace host {
 
@@ -27,6 +32,23 @@ bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+}  // namespace
+
+std::string followed_links(const std::string& path) {
+  std::filesystem::path at = path;
+  // As many links as the kernel follows in one name.
+  for (int hop = 0; hop < 40; ++hop) {
+    std::error_code fault;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(at, fault))) break;
+    const std::filesystem::path target = std::filesystem::read_symlink(at, fault);
+    if (fault) break;
+    at = target.is_absolute() ? target : at.parent_path() / target;
+  }
+  return at.string();
+}
+
+namespace {
+
 Target classify(const std::string& path) {
   Target target;
   if (path == "-") {
@@ -36,7 +58,12 @@ Target classify(const std::string& path) {
   }
   target.commit_path = path;
   struct stat found;
-  if (stat(path.c_str(), &found) != 0) return target;  // missing: any fault shows when opened
+  if (stat(path.c_str(), &found) != 0) {
+    // Missing: any fault shows when opened. A link to a name where nothing
+    // is yet stays a link: the file is made where it leads.
+    target.commit_path = followed_links(path);
+    return target;
+  }
   for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
     struct stat stream;
     if (fstat(fd, &stream) == 0 && same_file(found, stream)) {
@@ -91,15 +118,46 @@ mode_t creation_mask() {
   return static_cast<mode_t>(mask);
 }
 
+// The hidden names of staged files: the prefix and mkostemp's six letters.
+constexpr std::string_view hidden_prefix = ".intro-";
+constexpr size_t hidden_letters = 6;
+
+bool is_hidden_name(std::string_view name) {
+  if (name.size() != hidden_prefix.size() + hidden_letters || !name.starts_with(hidden_prefix)) {
+    return false;
+  }
+  return std::all_of(name.begin() + hidden_prefix.size(), name.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
 // A hidden name of the program's own in `folder`, created exclusively, with
 // the permissions an ordinary new file gets; -1 with errno set on failure.
-int open_hidden(const std::string& folder, std::string& hidden) {
-  std::string name = folder + "/.intro-XXXXXX";
-  const int fd = mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) return -1;
-  fchmod(fd, 0666 & ~creation_mask());
-  hidden = name;
-  return fd;
+// With `held`, the file is locked (flock) for as long as it is open, which
+// tells a later run that a live one still writes it; a file that another
+// run's clean-up took between its creation and the lock is let go, and
+// another name made.
+int open_hidden(const std::string& folder, std::string& hidden, bool held = false) {
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    std::string name = folder + "/" + std::string(hidden_prefix) + "XXXXXX";
+    const int fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (held) {
+      // Where the file system has no locks, no run removes another's files.
+      const bool locked = flock(fd, LOCK_EX | LOCK_NB) == 0;
+      struct stat opened, named;
+      if ((!locked && errno == EWOULDBLOCK) ||
+          (locked && (fstat(fd, &opened) != 0 || stat(name.c_str(), &named) != 0 ||
+                      !same_file(opened, named)))) {
+        close(fd);
+        continue;
+      }
+    }
+    fchmod(fd, 0666 & ~creation_mask());
+    hidden = name;
+    return fd;
+  }
+  errno = EEXIST;
+  return -1;
 }
 
 std::string proc_fd_path(int fd) {
@@ -183,7 +241,10 @@ bool OutputFile::open(const std::string& path, std::string& error, Staging stagi
       }
       if (fd < 0 && (staging == Staging::named || no_anonymous_files(errno))) {
         staging_ = Mode::named;
-        fd = open_hidden(folder, hidden_path_);
+        fd = open_hidden(folder, hidden_path_, true);
+        // The lock stays with this descriptor until the file is renamed
+        // or removed, past the stream's close.
+        if (fd >= 0) lock_fd_ = fcntl(fd, F_DUPFD_CLOEXEC, 3);
       }
       break;
     }
@@ -206,9 +267,15 @@ bool OutputFile::open(const std::string& path, std::string& error, Staging stagi
     error = fault_text(std::strerror(errno));
     close(fd);
     if (staging_ == Mode::named) unlink(hidden_path_.c_str());
+    release_lock();
     return false;
   }
   return true;
+}
+
+void OutputFile::release_lock() {
+  if (lock_fd_ >= 0) close(lock_fd_);
+  lock_fd_ = -1;
 }
 
 bool OutputFile::rewrite(uint64_t offset, const void* bytes, size_t size) {
@@ -238,6 +305,7 @@ bool OutputFile::commit(std::string& error) {
   if (staging_ == Mode::named) {
     if (code == 0 && std::rename(hidden_path_.c_str(), target_.c_str()) != 0) code = errno;
     if (code != 0) unlink(hidden_path_.c_str());
+    release_lock();
   }
   if (code != 0) {
     error = fault_text(std::strerror(code));
@@ -251,6 +319,29 @@ void OutputFile::discard() {
   std::fclose(file_);
   file_ = nullptr;
   if (staging_ == Mode::named) unlink(hidden_path_.c_str());
+  release_lock();
+}
+
+void remove_abandoned_staging(const std::string& folder) {
+  DIR* listing = opendir(folder.empty() ? "." : folder.c_str());
+  if (!listing) return;
+  const int at = dirfd(listing);
+  while (const dirent* entry = readdir(listing)) {
+    if (!is_hidden_name(entry->d_name)) continue;
+    const int fd =
+        openat(at, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) continue;
+    // Only a file of this user's that no one holds, and only while the name
+    // is still that file's: a run lets go of its lock after the rename.
+    struct stat opened, named;
+    if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == geteuid() &&
+        flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        fstatat(at, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && same_file(opened, named)) {
+      unlinkat(at, entry->d_name, 0);
+    }
+    close(fd);
+  }
+  closedir(listing);
 }
 
 bool names_standard_output(const std::string& path) {

@@ -6,9 +6,12 @@
 // planted beside the target, and nothing is left behind however the process
 // ends, even killed. Two writers of one target each commit a whole file of
 // their own; the last commit wins. Where the file system has no anonymous
-// files (FAT, and some network and FUSE file systems), a hidden temporary name
-// of the program's own, created exclusively, stands in for it and is removed
-// when the write fails or is given up.
+// files (FAT, and some network and FUSE file systems, or where /proc is not
+// there to link it through), a hidden temporary name of the program's own
+// (.intro-XXXXXX), created exclusively, stands in for it and is removed when
+// the write fails or is given up. The writer holds a lock on it while it
+// lives; one killed leaves the file, which a later run removes
+// (remove_abandoned_staging).
 //
 // A target that exists and is not a regular file (a device, a FIFO, a
 // terminal), one of the process's own standard streams (/dev/stdout), and "-"
@@ -64,11 +67,13 @@ class OutputFile {
   enum class Mode { anonymous, named, in_place };
 
   std::string fault_text(const std::string& what) const;
+  void release_lock();
 
   std::string path_;    // as the user gave it, for messages
   std::string target_;  // the name the file is committed under
   std::string writing_path_;
   std::string hidden_path_;  // Mode::named
+  int lock_fd_ = -1;         // Mode::named: holds the hidden file's lock
   Mode staging_ = Mode::anonymous;
   std::FILE* file_ = nullptr;
   int64_t start_offset_ = -1;  // where the output began, or -1 if it cannot seek back
@@ -80,6 +85,16 @@ class OutputFile {
 // The name earlier versions wrote an unfinished file under. A file of that
 // name may be a user's own or an old leftover; new names avoid it.
 std::string temporary_path_for(const std::string& path);
+
+// Removes from `folder` the hidden files of staged outputs that no live run
+// holds: those of runs that were killed before they could commit or remove
+// them. Another user's, and those still held, stay.
+void remove_abandoned_staging(const std::string& folder);
+
+// The name `path` ends at once its symbolic links are followed, also where
+// the last of them leads to nothing yet: an output through a link is made
+// where the link leads, and the link kept.
+std::string followed_links(const std::string& path);
 
 // Whether `path` ("-", /dev/stdout, ...) names this process's standard output.
 bool names_standard_output(const std::string& path);

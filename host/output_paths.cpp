@@ -37,8 +37,9 @@ Output describe(std::string option, const std::string& path, bool folder) {
     return output;
   }
   std::error_code fault;
-  const fs::path name = fs::weakly_canonical(fs::absolute(path, fault), fault);
-  output.name = (fault ? fs::absolute(path, fault) : name).lexically_normal().string();
+  const std::string followed = followed_links(path);
+  const fs::path name = fs::weakly_canonical(fs::absolute(followed, fault), fault);
+  output.name = (fault ? fs::absolute(followed, fault) : name).lexically_normal().string();
   while (output.name.size() > 1 && output.name.back() == '/') output.name.pop_back();
   output.exists = stat(path.c_str(), &output.found) == 0;
   return output;
@@ -97,7 +98,8 @@ bool check_frames_folder(const std::string& folder, std::string& error) {
 
 }  // namespace
 
-bool check_output_paths(const Options& options, std::string& error) {
+bool check_output_paths(const Options& options, const std::vector<InputFile>& inputs,
+                        std::string& error) {
   std::vector<Output> outputs;
   // `option`: the option with its value, as the user wrote it.
   auto add = [&](const std::string& option, const std::string& path, bool folder = false) {
@@ -124,6 +126,15 @@ bool check_output_paths(const Options& options, std::string& error) {
       }
     }
   }
+  for (const InputFile& input : inputs) {
+    const Output read = describe(input.what, input.path, false);
+    for (const Output& output : outputs) {
+      if (output.folder ? inside_frames(read, output) : same_file(output, read)) {
+        error = output.option + " would overwrite " + input.what + ", which the run reads";
+        return false;
+      }
+    }
+  }
   for (const Output& output : outputs) {
     if (output.folder) {
       if (!check_frames_folder(output.path, error)) return false;
@@ -132,6 +143,22 @@ bool check_output_paths(const Options& options, std::string& error) {
     }
   }
   return true;
+}
+
+void remove_abandoned_staging(const Options& options) {
+  std::vector<std::string> paths = {options.wav_path, options.trace_path, options.report_path,
+                                    options.video_path};
+  for (const Screenshot& shot : options.screenshots) paths.push_back(shot.path);
+  if (!options.frames_dir.empty()) paths.push_back((fs::path(options.frames_dir) / "x").string());
+  std::vector<fs::path> folders;
+  for (const std::string& path : paths) {
+    if (path.empty() || path == "-") continue;
+    std::error_code fault;
+    const fs::path folder = fs::weakly_canonical(fs::absolute(path, fault), fault).parent_path();
+    if (fault || std::find(folders.begin(), folders.end(), folder) != folders.end()) continue;
+    folders.push_back(folder);
+    remove_abandoned_staging(folder.string());
+  }
 }
 
 bool create_frames_folder(const std::string& folder, std::string& error) {

@@ -97,7 +97,7 @@ int usage_fault(const std::string& message) {
 
 // Checks every input and output before the run starts, so that a fault is
 // reported at once and no output is begun.
-bool check_files(const Options& options, std::string& error) {
+bool check_files(const Options& options, const DriveFolder& drive, std::string& error) {
   std::error_code fault;
   if (!options.drive.empty() && !std::filesystem::is_directory(options.drive, fault)) {
     error = "--drive " + options.drive + ": no such folder";
@@ -110,7 +110,50 @@ bool check_files(const Options& options, std::string& error) {
       return false;
     }
   }
-  return check_output_paths(options, error);
+  // The one file the program reads: its module, as DOS finds it.
+  std::vector<InputFile> inputs;
+  const std::filesystem::path module = drive.file_for(pc::dos_file_name(intro::module_file_name));
+  if (!options.module.empty()) {
+    inputs.push_back({"--module " + options.module, options.module});
+  } else if (!module.empty()) {
+    inputs.push_back({"the module " + module.string(), module.string()});
+  }
+  return check_output_paths(options, inputs, error);
+}
+
+// Why the show will find no module of its own in the drive it was not given
+// (the program's folder, or the installed data folder), or an empty string
+// when it will: the show then runs without music, which is worth a line.
+std::string default_module_fault(const DriveFolder& drive) {
+  const std::filesystem::path& folder = drive.folder();
+  if (folder.empty()) {
+    return std::string("the program's own folder, which holds its module, cannot be found (") +
+           executable_folder_fault + ")";
+  }
+  std::error_code fault;
+  std::filesystem::directory_iterator listing(folder, fault);
+  if (fault) return "cannot read " + folder.string() + ": " + fault.message();
+  const std::filesystem::path module = drive.file_for(pc::dos_file_name(intro::module_file_name));
+  if (module.empty())
+    return std::string("no ") + intro::module_file_name + " in " + folder.string();
+  const std::string module_fault = host_file_fault(module);
+  return module_fault.empty() ? "" : module.string() + ": " + module_fault;
+}
+
+// Where the keys end the show, from a scan of its first pass with them: the
+// end of a run that did not get through the pass, or else the first key
+// after it (any key ends the show); none when no key does.
+std::optional<int64_t> show_end_ns(const Timeline& timeline,
+                                   const std::vector<pc::ScheduledKey>& keys) {
+  // A scan given up at its bound does not know where the show ends.
+  if (timeline.scan_end() != ScanEnd::finished) return std::nullopt;
+  const int64_t pass_end_ns = frame_start_ns(timeline.end_frame());
+  if (!timeline.complete()) return pass_end_ns;
+  std::optional<int64_t> end_ns;
+  for (const pc::ScheduledKey& key : keys) {
+    if (key.time_ns >= pass_end_ns && (!end_ns || key.time_ns < *end_ns)) end_ns = key.time_ns;
+  }
+  return end_ns;
 }
 
 // Whether the WAV of this run may pass what a plain RIFF header can describe:
@@ -134,14 +177,14 @@ void request_stop_from_signal() {
 }
 
 int run_intro(const Options& options, const char* /*argv0*/) {
-  std::string error;
-  if (!check_files(options, error)) return usage_fault(error);
-
   DriveFolder drive(options.drive.empty() ? default_drive_folder()
                                           : std::filesystem::path(options.drive));
   if (!options.module.empty()) {
     drive.map(pc::dos_file_name(intro::module_file_name), options.module);
   }
+  std::string error;
+  if (!check_files(options, drive, error)) return usage_fault(error);
+  remove_abandoned_staging(options);
   pc::MachineConfig config;
   config.costs = pc::CostModel::for_cpu_speed(options.cpu_speed);
   config.menu_digit = options.port_digit;
@@ -169,14 +212,25 @@ int run_intro(const Options& options, const char* /*argv0*/) {
     ScanLimits limits;
     if (options.headless) limits.deadline_ns = to_ns(last_key_seconds + end_grace_seconds);
     limits.stop = [] { return stop_requested.load(std::memory_order_relaxed); };
-    const Timeline timeline =
-        names_scene(options.from) ? scan_timeline(config, drive, keys, limits) : Timeline();
+    // The keys given may end the show early: a scene, or a time, after that
+    // is refused alike.
+    const bool scanned = names_scene(options.from) || !options.keys.empty();
+    const Timeline timeline = scanned ? scan_timeline(config, drive, keys, limits) : Timeline();
     const std::optional<int64_t> frame =
         timeline.scan_end() == ScanEnd::stopped ? 0 : parse_start(options.from, timeline, error);
     if (!frame) return usage_fault(error);
     first_frame = *frame;
     if (options.seconds && frame_start_ns(first_frame) >= to_ns(*options.seconds)) {
       return usage_fault("--from " + options.from + " starts after --seconds ends the show");
+    }
+    if (scanned) {
+      const std::optional<int64_t> end_ns = show_end_ns(timeline, keys);
+      if (end_ns && frame_start_ns(first_frame) >= *end_ns) {
+        char at[32];
+        std::snprintf(at, sizeof at, "%.2f", static_cast<double>(*end_ns) / 1e9);
+        return usage_fault("--from " + options.from + " starts after the show ends, at " + at +
+                           " s (a key ends it)");
+      }
     }
   }
   const int64_t start_ns = frame_start_ns(first_frame);
@@ -276,6 +330,14 @@ int run_intro(const Options& options, const char* /*argv0*/) {
     });
   }
 
+  if (options.drive.empty() && options.module.empty()) {
+    const std::string fault = default_module_fault(drive);
+    if (!fault.empty()) {
+      std::fprintf(stderr, "intro: %s: the show runs without music (see --drive, --module)\n",
+                   fault.c_str());
+    }
+  }
+
   // One machine from power-on; after a seek in the window, a fresh one that
   // runs unseen to the frame asked for, with the menu's digit kept.
   std::unique_ptr<Pipeline> pipeline;
@@ -360,7 +422,9 @@ int run_intro(const Options& options, const char* /*argv0*/) {
       status = exit_output_failed;
     }
   }
-  if (!screenshots.missed().empty()) {
+  // After a screenshot that failed, the run ended for that: the frames it
+  // then never reached are not a fault of their own.
+  if (!screenshots.failed() && !screenshots.missed().empty()) {
     std::fprintf(stderr, "intro: the run ended before these frames, so no screenshot of them: %s\n",
                  screenshots.missed().c_str());
     status = exit_output_failed;

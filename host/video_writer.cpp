@@ -11,9 +11,12 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <utility>
 
 #include "host/output_file.h"
 #include "host/video_timing.h"
@@ -44,6 +47,31 @@ std::string av_message(int code) {
 }
 
 const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+
+// ffmpeg's own words about a fault, kept for the one line that reports it
+// rather than printed on standard error ("[mp4 @ 0x...] ..." beside the
+// progress line). The libraries log from their threads too.
+std::mutex library_message_lock;
+std::string library_message;
+
+void keep_library_message(void* context, int level, const char* format, va_list arguments) {
+  if (level > AV_LOG_ERROR) return;
+  char line[512];
+  int print_prefix = 0;  // without the "[mp4 @ 0x...]" of the context
+  av_log_format_line2(context, level, format, arguments, line, sizeof line, &print_prefix);
+  std::string text = line;
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  if (text.empty()) return;
+  const std::lock_guard<std::mutex> hold(library_message_lock);
+  library_message = std::move(text);
+}
+
+// What ffmpeg said last, taken.
+std::string take_library_message() {
+  const std::lock_guard<std::mutex> hold(library_message_lock);
+  return std::exchange(library_message, {});
+}
 
 }  // namespace
 
@@ -93,14 +121,17 @@ void VideoWriter::fail(const std::string& what, int code) {
   if (!error_.empty()) return;
   error_ = "cannot write " + path_ + ": " + what;
   if (code < 0) error_ += (what.empty() ? "" : ": ") + av_message(code);
+  const std::string said = take_library_message();
+  if (!said.empty()) error_ += " (" + said + ")";
 }
 
 // --- setting up -------------------------------------------------------------
 
 bool VideoWriter::start(VideoContainer container, std::string& error) {
   // The encoders' own statistics would bury the progress line; faults are
-  // reported through `error`.
-  av_log_set_level(AV_LOG_ERROR);
+  // reported through `error`, with what the libraries said of them.
+  av_log_set_callback(keep_library_message);
+  take_library_message();
   const char* format_name = container == VideoContainer::mp4 ? "mp4" : "matroska";
   // ffmpeg opens the file by the name the output file is written under (and
   // the MP4 muxer opens it again to move its index to the front).
@@ -112,7 +143,7 @@ bool VideoWriter::start(VideoContainer container, std::string& error) {
   } else if (add_video_stream(container) && add_audio_stream(container)) {
     code = avio_open(&format_->pb, writing_path.c_str(), AVIO_FLAG_WRITE);
     if (code < 0) {
-      error_ = "cannot write " + path_ + ": " + av_message(code);
+      fail("", code);
     } else {
       AVDictionary* options = nullptr;
       // The index goes in front, so that a player can start before the end.

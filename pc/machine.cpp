@@ -325,18 +325,24 @@ void Machine::video_write_block_with_events(uint16_t offset, const uint8_t* sour
 
 uint8_t* Machine::far_pointer(uint16_t segment, uint16_t offset) {
   const uint32_t address = linear_address(segment, offset);
+  // The pointer reaches to the end of its segment.
+  const uint32_t reach = 0x10000u - offset;
   // Device windows are reached through their own contacts: a pointer into
-  // them would see bytes the VGA never shows.
-  if (address >= conventional_memory_bytes && address < device_windows_end) {
+  // them, or one whose segment runs on into them from below (9FFF:0000),
+  // would see bytes the VGA never shows.
+  if (address + reach > conventional_memory_bytes && address < device_windows_end) {
     char where[80];
     std::snprintf(where, sizeof where, "the program took a far pointer to %04X:%04X", segment,
                   offset);
-    throw RunAborted(std::string(where) + ", in the video memory, which it reaches only by port",
-                     4);
+    const char* what = address >= conventional_memory_bytes
+                           ? ", in the video memory, which it reaches only by port"
+                           : ", whose segment runs on into the video memory, which it reaches "
+                             "only by port";
+    throw RunAborted(std::string(where) + what, 4);
   }
-  // The pointer reaches to the end of its segment, which lies inside the
-  // machine's memory for every segment, FFFFh too.
-  return memory_.at(address, 0x10000u - offset);
+  // Its segment's end lies inside the machine's memory for every segment,
+  // FFFFh too.
+  return memory_.at(address, reach);
 }
 
 face::FarAddress Machine::interrupt_routine_address(face::InterruptRoutine routine, void* context) {

@@ -45,11 +45,12 @@ class Memory {
   }
   // Of `wanted` bytes from `pointer`, how many a service may read: all of
   // them for a pointer elsewhere (the program's own data), only those up to
-  // the end for one into this memory.
+  // the end for one into this memory. A pointer just past the end is one of
+  // this memory's (FFFF:FFFF plus one), with nothing left to read.
   size_t readable(const void* pointer, size_t wanted) const {
     const auto at = reinterpret_cast<uintptr_t>(pointer);
     const auto begin = reinterpret_cast<uintptr_t>(bytes_.data());
-    if (at < begin || at - begin >= memory_bytes) return wanted;
+    if (at < begin || at - begin > memory_bytes) return wanted;
     return std::min<size_t>(wanted, memory_bytes - (at - begin));
   }
   uint8_t read8(uint32_t address) const {

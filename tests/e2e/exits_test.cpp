@@ -463,6 +463,86 @@ TEST_F(ExitTest, TargetsThatAreNotFilesAreWrittenInPlace) {
             (std::vector<std::string>{"null.json", "output.txt", "stdout.wav", "trace.fifo"}));
 }
 
+// A script that runs a command where /proc is not mounted (in a mount
+// namespace of its own), as in some containers: outputs are then staged
+// under hidden names, and the program finds its folder without /proc/self/exe.
+// Empty where this machine does not let a test make one.
+std::string without_proc(const fs::path& folder) {
+  const fs::path script = folder / "noproc";
+  std::ofstream(script)
+      << "#!/bin/sh\n"
+         "exec unshare -m sh -c 'mount -t tmpfs none /proc && exec \"$0\" \"$@\"' "
+         "\"$@\"\n";
+  fs::permissions(script, fs::perms::owner_all);
+  const e2e::Outcome probe = e2e::run_shell(script.string() + " sh -c 'test ! -e /proc/self'");
+  return probe.status == 0 ? script.string() : "";
+}
+
+// Without anonymous files, a run that is killed leaves its hidden files; the
+// next run writing in that folder removes them, and only them: a live run's
+// stay, and it completes its file.
+TEST_F(ExitTest, AKilledRunsHiddenFilesAreRemovedByTheNextRunNotALiveOnes) {
+  const std::string noproc = without_proc(dir);
+  if (noproc.empty()) GTEST_SKIP() << "no mount namespace to hide /proc in";
+  const fs::path script = dir / "scenario";
+  // A background command is the program itself (the script and unshare
+  // exec it), so that the kill reaches it.
+  std::ofstream(script) << "cd " << dir.string() << "\n"
+                        << "intro=\"" << noproc << " " << INTRO_EXECUTABLE
+                        << " --headless --port 2\"\n"
+                           "hidden() { ls -A | grep -c '^\\.intro-'; }\n"
+                           "$intro --seconds 100000 --wav killed.wav --video killed.mkv "
+                           "--video-size 64x64 >/dev/null 2>&1 & killed=$!\n"
+                           "$intro --seconds 100000 --wav live.wav >/dev/null 2>&1 & live=$!\n"
+                           "trap 'kill -KILL $killed $live 2>/dev/null' EXIT\n"
+                           "i=0\n"
+                           "while [ $(hidden) -lt 3 ] && [ $i -lt 600 ]; do sleep 0.05; "
+                           "i=$((i+1)); done\n"
+                           "kill -KILL $killed; wait $killed\n"
+                           "echo \"left $(hidden)\"\n"
+                           "$intro --seconds 1 --report r.json >/dev/null 2>&1\n"
+                           "echo \"next $? $(hidden)\"\n"
+                           "kill -TERM $live; wait $live; echo \"live $?\"\n";
+  const e2e::Outcome outcome = e2e::run_shell("sh " + script.string());
+  EXPECT_NE(outcome.output.find("left 3\n"), std::string::npos) << outcome.output;
+  EXPECT_NE(outcome.output.find("next 0 1\n"), std::string::npos) << outcome.output;
+  EXPECT_NE(outcome.output.find("live 0\n"), std::string::npos) << outcome.output;
+  EXPECT_EQ(entries(), (std::vector<std::string>{"live.wav", "noproc", "r.json", "scenario"}));
+  EXPECT_GT(fs::file_size(dir / "live.wav"), 44u);
+}
+
+// Without /proc the program finds its own folder (its plugins, its module)
+// from the name it was started by, however it was started.
+TEST_F(ExitTest, WithoutProcTheProgramFindsItsOwnFolder) {
+  const std::string noproc = without_proc(dir);
+  if (noproc.empty()) GTEST_SKIP() << "no mount namespace to hide /proc in";
+  const fs::path built = fs::path(INTRO_EXECUTABLE).parent_path();
+  fs::create_directory(dir / "bin");
+  for (const char* file : {"intro", "libintro_video.so", "quibbart.mod"}) {
+    fs::copy_file(built / file, dir / "bin" / file);
+  }
+  fs::create_symlink("bin/intro", dir / "link");
+  struct Case {
+    const char* name;
+    std::string start;  // the shell's words up to the program's options
+  };
+  const Case cases[] = {
+      {"by a relative name", "cd " + dir.string() + " && " + noproc + " ./bin/intro"},
+      {"through a link", "cd " + dir.string() + " && " + noproc + " ./link"},
+      {"found on PATH", "cd / && PATH=" + (dir / "bin").string() + ":$PATH " + noproc + " intro"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path video = dir / "show.mkv";
+    const e2e::Outcome outcome = e2e::run_shell(
+        c.start + " --headless --port 2 --seconds 1 --video-size 64x64 --video " + video.string());
+    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    EXPECT_TRUE(own_lines(outcome.output).empty()) << outcome.output;
+    EXPECT_TRUE(fs::exists(video));
+    fs::remove(video);
+  }
+}
+
 // Two runs writing one WAV at the same time: the file is one run's whole
 // file, its header true to its length.
 TEST_F(ExitTest, TwoRunsWritingOneWavLeaveOneRunsWholeFile) {
@@ -487,6 +567,7 @@ TEST_F(ExitTest, OutputsThatWouldShareAFileAreRefusedUpFront) {
   std::ofstream(dir / "a") << "a";
   fs::create_hard_link(dir / "a", dir / "hard");
   fs::create_symlink("a", dir / "soft");
+  fs::create_symlink("new", dir / "dangling");
   const char* cases[] = {
       "--wav {d}/x --trace {d}/x",
       "--wav {d}/x --trace {d}/./sub/../x",
@@ -498,6 +579,7 @@ TEST_F(ExitTest, OutputsThatWouldShareAFileAreRefusedUpFront) {
       "--wav {d}/a --trace {d}/hard",
       "--report {d}/soft --trace {d}/a",
       "--wav - --trace /dev/stdout",
+      "--wav {d}/dangling --trace {d}/new",
   };
   for (const char* arguments : cases) {
     const e2e::Outcome outcome = e2e::run("--headless --port 2 --seconds 1 " + in_dir(arguments));
@@ -505,9 +587,46 @@ TEST_F(ExitTest, OutputsThatWouldShareAFileAreRefusedUpFront) {
     const std::vector<std::string> lines = own_lines(outcome.output);
     ASSERT_EQ(lines.size(), 1u) << arguments << ": " << outcome.output;
     EXPECT_NE(lines[0].find("the same file"), std::string::npos) << lines[0];
-    EXPECT_EQ(entries(), (std::vector<std::string>{"a", "hard", "soft"})) << arguments;
+    EXPECT_EQ(entries(), (std::vector<std::string>{"a", "dangling", "hard", "soft"})) << arguments;
     EXPECT_EQ(read_file(dir / "a"), "a") << arguments;
   }
+}
+
+// An output on a file the run reads (the module it was given, or the one
+// DOS finds in its drive) is refused before anything is written: the module
+// would be replaced by the run's output.
+TEST_F(ExitTest, AnOutputOnTheModuleTheRunReadsIsRefusedUpFront) {
+  const std::string module = read_file(fs::path(INTRO_EXECUTABLE).parent_path() / "quibbart.mod");
+  ASSERT_FALSE(module.empty());
+  fs::create_directory(dir / "d");
+  for (const char* name : {"m.mod", "d/quibbart.mod", "d/000003.png"}) {
+    std::ofstream(dir / name, std::ios::binary) << module;
+  }
+  fs::create_symlink("m.mod", dir / "link.mod");
+  const char* cases[] = {
+      "--module {d}/m.mod --wav {d}/m.mod",
+      "--module {d}/link.mod --report {d}/m.mod",
+      "--module {d}/m.mod --trace {d}/link.mod",
+      "--module {d}/./d/../m.mod --screenshot 3:{d}/m.mod",
+      "--drive {d}/d --trace {d}/d/quibbart.mod",
+      "--drive {d}/d --wav {d}/d/../d/quibbart.mod",
+      "--module {d}/d/000003.png --frames {d}/d",
+  };
+  for (const char* arguments : cases) {
+    const e2e::Outcome outcome = e2e::run("--headless --port 2 --seconds 1 " + in_dir(arguments));
+    EXPECT_EQ(outcome.status, 2) << arguments << ": " << outcome.output;
+    const std::vector<std::string> lines = own_lines(outcome.output);
+    ASSERT_EQ(lines.size(), 1u) << arguments << ": " << outcome.output;
+    EXPECT_NE(lines[0].find("which the run reads"), std::string::npos) << lines[0];
+    EXPECT_EQ(entries(), (std::vector<std::string>{"d", "link.mod", "m.mod"})) << arguments;
+    for (const char* name : {"m.mod", "d/quibbart.mod", "d/000003.png"}) {
+      EXPECT_EQ(read_file(dir / name), module) << arguments << ": " << name;
+    }
+  }
+  // A file beside the module that the run does not read may be written.
+  const e2e::Outcome beside =
+      e2e::run("--headless --port 2 --seconds 1 " + in_dir("--drive {d}/d --wav {d}/d/show.wav"));
+  EXPECT_EQ(beside.status, 0) << beside.output;
 }
 
 // Every output path is checked before the run starts (the DOS console has

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -118,12 +119,143 @@ TEST_F(HeadlessRunTest, AModuleThatCannotBeReadIsNamedForWhatItIs) {
   }
 }
 
+// The installed program (PREFIX/bin, its plugins in PREFIX/lib/birthday-intro,
+// its module in PREFIX/share/birthday-intro): where its module cannot be had
+// the show runs without music, and one line says why; a folder that cannot
+// be looked into is the one named. Run as a user without rights to what is
+// locked (root may read anything).
+TEST_F(HeadlessRunTest, TheInstalledProgramSaysWhyItsModuleOrPluginCannotBeHad) {
+  const fs::path built = fs::path(INTRO_EXECUTABLE).parent_path();
+  const fs::path data = dir / "share/birthday-intro", plugins = dir / "lib/birthday-intro";
+  struct Case {
+    const char* name;
+    fs::path gone;    // removed
+    fs::path locked;  // made unreadable
+    std::string options;
+    int status;
+    std::string says;  // the one line, or empty for none
+  };
+  const Case cases[] = {
+      {"whole", {}, {}, "", 0, ""},
+      {"no module",
+       data / "quibbart.mod",
+       {},
+       "",
+       0,
+       "intro: no quibbart.mod in " + data.string() + ": the show runs without music"},
+      {"a module that cannot be read",
+       {},
+       data / "quibbart.mod",
+       "",
+       0,
+       "intro: " + (data / "quibbart.mod").string() + ": cannot be read: Permission denied"},
+      {"a data folder that cannot be read",
+       {},
+       data,
+       "",
+       0,
+       "intro: cannot read " + data.string() + ": Permission denied"},
+      {"a plugin folder that cannot be read",
+       {},
+       plugins,
+       " --video " + (dir / "out/v.mkv").string(),
+       2,
+       "intro: video needs libintro_video.so next to the program: " +
+           (plugins / "libintro_video.so").string() +
+           ": cannot open shared object file: Permission denied"},
+  };
+  // Where that user may write.
+  fs::create_directory(dir / "out");
+  fs::permissions(dir / "out", fs::perms::all);
+  const std::string as_user =
+      geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir / "bin");
+    fs::remove_all(dir / "lib");
+    fs::remove_all(dir / "share");
+    fs::create_directories(dir / "bin");
+    fs::create_directories(data);
+    fs::create_directories(plugins);
+    fs::copy_file(built / "intro", dir / "bin/intro");
+    fs::copy_file(built / "libintro_video.so", plugins / "libintro_video.so");
+    fs::copy_file(built / "quibbart.mod", data / "quibbart.mod");
+    if (!c.gone.empty()) fs::remove(c.gone);
+    if (!c.locked.empty()) fs::permissions(c.locked, fs::perms::none);
+    // Standard error alone: the DOS console goes to standard output.
+    const Outcome outcome =
+        e2e::run_shell("{ " + as_user + (dir / "bin/intro").string() +
+                       " --headless --port 2 --seconds 1" + c.options + " 2>&1 >/dev/null; }");
+    if (!c.locked.empty()) fs::permissions(c.locked, fs::perms::owner_all);
+    EXPECT_EQ(outcome.status, c.status) << outcome.output;
+    if (c.says.empty()) {
+      EXPECT_EQ(outcome.output, "");
+    } else {
+      EXPECT_EQ(outcome.output.rfind(c.says, 0), 0u) << outcome.output;
+      EXPECT_EQ(std::count(outcome.output.begin(), outcome.output.end(), '\n'), 1)
+          << outcome.output;
+    }
+  }
+}
+
 TEST_F(HeadlessRunTest, AScreenshotOfAFrameTheRunNeverReachesFailsTheRun) {
   const fs::path shot = dir / "late.png";
   const Outcome outcome = run("--headless --port 2 --seconds 3 --screenshot 5000:" + shot.string());
   EXPECT_EQ(outcome.status, 1) << outcome.output;
   EXPECT_NE(outcome.output.find("5000:" + shot.string()), std::string::npos) << outcome.output;
   EXPECT_FALSE(fs::exists(shot));
+}
+
+// A screenshot that cannot be written is the one fault named: the frames
+// after it, which the run then ends before, are not named as missed.
+TEST_F(HeadlessRunTest, AScreenshotThatCannotBeWrittenIsTheOneFaultNamed) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const std::string cases[] = {
+      "--screenshot 10:/dev/full",
+      "--screenshot 10:/dev/full --screenshot 60:" + (dir / "later.png").string(),
+  };
+  for (const std::string& shots : cases) {
+    // Standard error alone: the DOS console goes to standard output.
+    const Outcome outcome =
+        e2e::run_shell(std::string("{ ") + INTRO_EXECUTABLE + " --headless --port 2 --seconds 3 " +
+                       shots + " 2>&1 >/dev/null; }");
+    EXPECT_EQ(outcome.status, 1) << outcome.output;
+    EXPECT_EQ(outcome.output, "intro: cannot write /dev/full: No space left on device\n");
+  }
+}
+
+// A start the show never reaches, because a key ends it first, is refused
+// before the run, whether it is a scene's or a time; a start before the key
+// runs.
+TEST_F(HeadlessRunTest, AStartAfterAKeyEndsTheShowIsRefusedUpFront) {
+  struct Case {
+    const char* options;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"--from 50 --key-at 10", true},
+      {"--from moire --key-at 10", true},
+      {"--from 10.5 --key-at 10", true},
+      {"--from 5 --key-at 10", false},
+  };
+  const fs::path wav = dir / "a.wav";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    const Outcome outcome = e2e::run_shell(std::string("{ ") + INTRO_EXECUTABLE +
+                                           " --headless --port 2 --seconds 100 " + c.options +
+                                           " --wav " + wav.string() + " 2>&1 >/dev/null; }");
+    if (c.refused) {
+      EXPECT_EQ(outcome.status, 2) << outcome.output;
+      EXPECT_EQ(outcome.output.rfind(std::string("intro: --from "), 0), 0u) << outcome.output;
+      EXPECT_EQ(std::count(outcome.output.begin(), outcome.output.end(), '\n'), 1)
+          << outcome.output;
+      EXPECT_FALSE(fs::exists(wav));
+    } else {
+      EXPECT_EQ(outcome.status, 0) << outcome.output;
+      EXPECT_GT(fs::file_size(wav), 48000u * 4) << "a second of sound at least";
+    }
+    fs::remove(wav);
+  }
 }
 
 TEST_F(HeadlessRunTest, AWaitForAKeyNoOptionGivesEndsWithAMessage) {

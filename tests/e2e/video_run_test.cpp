@@ -2,6 +2,7 @@
 // ffprobe and ffmpeg from Debian's ffmpeg package.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -243,6 +244,63 @@ TEST_F(VideoRunTest, WithoutTheVideoPluginAVideoIsRefusedInOneLine) {
   EXPECT_NE(outcome.output.find("libintro_video.so"), std::string::npos) << outcome.output;
   EXPECT_EQ(std::count(outcome.output.begin(), outcome.output.end(), '\n'), 1) << outcome.output;
   EXPECT_FALSE(fs::exists(video));
+}
+
+}  // namespace
+
+namespace {
+
+// An MP4 cannot be streamed to a FIFO (the muxer seeks back for its index):
+// the run says so in its own one line, with ffmpeg's words in it, and no
+// line of ffmpeg's own ("[mp4 @ 0x...] ...") beside it.
+TEST_F(VideoRunTest, AVideoTheLibrariesRefuseIsReportedInTheProgramsOneLine) {
+  const fs::path fifo = dir / "fifo.mp4";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  const Outcome outcome =
+      run_shell("cat " + fifo.string() + " > /dev/null & { " + INTRO_EXECUTABLE +
+                " --headless --port 2 --seconds 1 --video-size 64x64 --video " + fifo.string() +
+                " 2>&1 >/dev/null; status=$?; wait; exit $status; }");
+  EXPECT_EQ(outcome.status, 2) << outcome.output;
+  EXPECT_EQ(std::count(outcome.output.begin(), outcome.output.end(), '\n'), 1) << outcome.output;
+  EXPECT_EQ(outcome.output.rfind("intro: cannot write " + fifo.string() + ": ", 0), 0u)
+      << outcome.output;
+  EXPECT_NE(outcome.output.find("seekable"), std::string::npos) << outcome.output;
+  EXPECT_EQ(outcome.output.find(" @ 0x"), std::string::npos) << outcome.output;
+}
+
+// A plugin cut short (a copy broken off) is refused with a line that says
+// so, before the loader maps it: a mapping past the file's end would kill
+// the program with SIGBUS on its first touch.
+TEST_F(VideoRunTest, APluginCutShortIsRefusedInOneLine) {
+  const fs::path built = fs::path(INTRO_EXECUTABLE).parent_path();
+  struct Case {
+    const char* plugin;
+    const char* arguments;  // after the program's name
+  };
+  const Case cases[] = {
+      {"libintro_video.so", " --headless --port 2 --seconds 1 --video show.mp4"},
+      {"libintro_window.so", " --port 2 --seconds 1"},
+  };
+  fs::copy_file(INTRO_EXECUTABLE, dir / "intro");
+  for (const Case& c : cases) {
+    const uintmax_t size = fs::file_size(built / c.plugin);
+    for (const uintmax_t kept : {uintmax_t{53248}, size / 2, size - 1}) {
+      SCOPED_TRACE(std::string(c.plugin) + " cut at " + std::to_string(kept));
+      fs::copy_file(built / c.plugin, dir / c.plugin, fs::copy_options::overwrite_existing);
+      fs::resize_file(dir / c.plugin, kept);
+      const Outcome outcome =
+          run_shell("cd " + dir.string() +
+                    " && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./intro" + c.arguments);
+      EXPECT_EQ(outcome.status, 2) << outcome.output;
+      EXPECT_NE(outcome.output.find("cut short at " + std::to_string(kept) + " bytes"),
+                std::string::npos)
+          << outcome.output;
+      EXPECT_EQ(std::count(outcome.output.begin(), outcome.output.end(), '\n'), 1)
+          << outcome.output;
+      EXPECT_FALSE(fs::exists(dir / "show.mp4"));
+    }
+    fs::remove(dir / c.plugin);
+  }
 }
 
 }  // namespace

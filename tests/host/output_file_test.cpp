@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -138,6 +140,40 @@ TEST(OutputFile, ALinkToAFileKeepsTheLinkAndReplacesTheFile) {
   EXPECT_EQ(contents(folder.file("real.txt")), "new");
 }
 
+// A link to a name where nothing is yet stays a link, as a link to a file
+// does: the file is made where it leads, through any number of links.
+TEST(OutputFile, ALinkToNothingYetKeepsTheLinkAndMakesTheFileWhereItLeads) {
+  ScratchFolder folder;
+  fs::create_directory(folder.file("sub"));
+  struct Case {
+    const char* link;
+    const char* made;
+  };
+  const Case cases[] = {
+      {"plain.txt", "new.txt"},
+      {"sub/up.txt", "new-up.txt"},      // relative to the link's folder
+      {"chain.txt", "sub/chained.txt"},  // chain.txt -> sub/next.txt -> chained.txt
+  };
+  fs::create_symlink("new.txt", folder.file("plain.txt"));
+  fs::create_symlink("../new-up.txt", folder.file("sub/up.txt"));
+  fs::create_symlink("sub/next.txt", folder.file("chain.txt"));
+  fs::create_symlink("chained.txt", folder.file("sub/next.txt"));
+  for (const Case& c : cases) {
+    for (const OutputFile::Staging staging :
+         {OutputFile::Staging::anonymous, OutputFile::Staging::named}) {
+      std::string error;
+      OutputFile file;
+      ASSERT_TRUE(file.open(folder.file(c.link), error, staging)) << error;
+      write_text(file, c.made);
+      ASSERT_TRUE(file.commit(error)) << error;
+      EXPECT_TRUE(fs::is_symlink(folder.file(c.link))) << c.link;
+      EXPECT_EQ(contents(folder.file(c.made)), c.made) << c.link;
+      fs::remove(folder.file(c.made));
+    }
+  }
+  EXPECT_EQ(folder.entries(), (std::vector<std::string>{"chain.txt", "plain.txt", "sub"}));
+}
+
 // A device or a FIFO is written in place and stays what it was; nothing is
 // created beside it and the header of a WAV cannot be rewritten there.
 TEST(OutputFile, WritesTargetsThatAreNotRegularFilesInPlace) {
@@ -163,6 +199,43 @@ TEST(OutputFile, WritesTargetsThatAreNotRegularFilesInPlace) {
   EXPECT_TRUE(fs::is_symlink(null_link));
   EXPECT_TRUE(fs::is_fifo(fifo));
   EXPECT_EQ(folder.entries(), (std::vector<std::string>{"fifo", "null.wav"}));
+}
+
+// A hidden file staged under a name is held while its writer lives: a later
+// run's clean-up removes only those no one holds (a killed run's), of the
+// hidden names' own pattern, and never a held one, a link or a folder.
+TEST(OutputFile, TheCleanUpRemovesOnlyStagedFilesNoLiveWriterHolds) {
+  ScratchFolder folder;
+  OutputFile live;
+  std::string error;
+  ASSERT_TRUE(live.open(folder.file("live.wav"), error, OutputFile::Staging::named)) << error;
+  write_text(live, "live");
+  const std::vector<std::string> staged_live = folder.entries();
+  ASSERT_EQ(staged_live.size(), 1u);
+  // Left by runs that were killed, or held by a live one of another kind.
+  for (const char* name : {".intro-Ab3xY9", ".intro-held01", ".intro-12345", ".intro-1234567",
+                           ".intro-0123456789abcdef", "intro-Ab3xY9", ".intro-ab.c-d"}) {
+    std::ofstream(folder.file(name)) << "left";
+  }
+  const int held = open(folder.file(".intro-held01").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  fs::create_symlink("intro-Ab3xY9", folder.file(".intro-link01"));
+  fs::create_directory(folder.file(".intro-dir001"));
+
+  remove_abandoned_staging(folder.path().string());
+  std::vector<std::string> expected = {".intro-0123456789abcdef", ".intro-12345",  ".intro-1234567",
+                                       ".intro-dir001",           ".intro-held01", ".intro-link01",
+                                       ".intro-ab.c-d",           "intro-Ab3xY9",  staged_live[0]};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(folder.entries(), expected);
+  ASSERT_TRUE(live.commit(error)) << error;
+  EXPECT_EQ(contents(folder.file("live.wav")), "live");
+  // Once its holder has gone, a file is abandoned like any.
+  close(held);
+  remove_abandoned_staging(folder.path().string());
+  EXPECT_FALSE(fs::exists(folder.file(".intro-held01")));
+  EXPECT_TRUE(fs::exists(folder.file("live.wav")));
 }
 
 // The check before a run creates nothing, opens no FIFO (its reader would

@@ -104,6 +104,74 @@ TEST(TopOfMemoryTest, ServicesReadingABlockStopAtTheEndOfMemory) {
   }
 }
 
+// A block that starts just past FFFF:FFFF (the last byte's pointer plus one)
+// lies at the end of the machine's memory, not elsewhere: nothing of it is
+// read, and whatever the host has beyond is left alone.
+TEST(TopOfMemoryTest, ServicesGivenAPointerJustPastTheEndReadNothing) {
+  struct Case {
+    const char* service;
+    void (*call)(const uint8_t* block);
+  };
+  const Case cases[] = {
+      {"print string",
+       [](const uint8_t* block) { face::dos_print_string(reinterpret_cast<const char*>(block)); }},
+      {"DAC block", [](const uint8_t* block) { face::bios_set_dac_block(0, 256, block); }},
+      {"video block copy", [](const uint8_t* block) { face::video_write_block(0, block, 0xFFFF); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.service);
+    TestMachine test;
+    std::array<uint8_t, 256 * 3> default_dac{};
+    test.run([&] {
+      face::bios_set_video_mode(0x13);
+      default_dac = test.machine->vga().dac();
+      c.call(face::far_pointer(top_segment, 0xFFFF) + 1);
+    });
+    EXPECT_EQ(test.host.console, "");
+    EXPECT_EQ(test.machine->vga().dac(), default_dac);
+    for (const uint16_t offset : {0x0000, 0x7FFF, 0xFFFE}) {
+      EXPECT_EQ(test.machine->vga().read_window(offset), 0) << offset;
+    }
+  }
+}
+
+// The video windows (A0000h to BFFFFh) are the VGA's: a far pointer into
+// them, or one whose 64 KB run on into them from below, ends the run; one
+// that ends just below them, or starts just above, is ordinary memory.
+TEST(TopOfMemoryTest, AFarPointerThatReachesTheVideoWindowsEndsTheRun) {
+  struct Case {
+    uint16_t segment, offset;
+    bool refused;
+  };
+  const Case cases[] = {
+      {0x9000, 0x0000, false},  // 9000:FFFF is 9FFFFh, the last byte below the windows
+      {0x9001, 0x0000, true},   // its last 16 bytes are A0000h to A000Fh
+      {0x9FFF, 0x0000, true},  {0x9FFF, 0x000F, true},
+      {0x9001, 0xFFEF, true},  // 9FFFFh itself, with 16 bytes of the window after it
+      {0xA000, 0x0000, true},  {0xB800, 0x0000, true},
+      {0xBFFF, 0x000F, true},  {0xBFFF, 0x0010, false},  // C0000h, the ROMs
+      {0xC000, 0x0000, false},
+  };
+  for (const Case& c : cases) {
+    TestMachine test;
+    const pc::RunResult result = test.run([&] {
+      uint8_t* pointer = face::far_pointer(c.segment, c.offset);
+      pointer[0xFFFFu - c.offset] = 0x5A;  // the segment's last byte
+    });
+    SCOPED_TRACE(testing::Message() << std::hex << c.segment << ":" << c.offset);
+    if (c.refused) {
+      EXPECT_EQ(result.exit_status, 4);
+      EXPECT_NE(result.abort_message.find("far pointer"), std::string::npos)
+          << result.abort_message;
+      EXPECT_NE(result.abort_message.find("video memory"), std::string::npos)
+          << result.abort_message;
+    } else {
+      EXPECT_EQ(result.abort_message, "");
+      EXPECT_EQ(test.machine->memory().read8(pc::linear_address(c.segment, 0xFFFF)), 0x5A);
+    }
+  }
+}
+
 TEST(TopOfMemoryTest, AFarPointerIntoTheVideoWindowsEndsTheRun) {
   for (const uint16_t segment : {0xA000, 0xB800, 0xBFFF}) {
     TestMachine test;
