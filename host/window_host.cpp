@@ -196,10 +196,9 @@ void WindowHost::present(const pc::Picture& picture) {
 void WindowHost::show_pending(std::chrono::nanoseconds late) {
   if (!picture_pending_) return;
   picture_pending_ = false;
-  if (screen_gone()) {
-    ++counters_.frames_dropped;
-    return;
-  }
+  // Once the window is gone nothing is shown, and nothing is late: the
+  // retraces until the program ends are not dropped frames.
+  if (screen_gone()) return;
   draw();
   ++counters_.frames_presented;
   const WallClock::time_point now = clock_.now();
