@@ -55,6 +55,7 @@ built_already build
 # Everything once more with CMake's default generator (Unix Makefiles),
 # which, unlike Ninja, sees a custom command's output only from the targets
 # of its own folder.
+echo "everything again with Unix Makefiles (its output in build-make/build.log)" >&2
 logged build-make/build.log "the build in build-make/ with Unix Makefiles" \
   bash -c 'cmake -S . -B build-make -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
              -DINTRO_BUILD_BENCHMARKS=OFF && cmake --build build-make -j "$(nproc)"'
