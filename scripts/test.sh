@@ -36,8 +36,12 @@ built_already() {
 # run_tests DIR: every test of the build in DIR, in parallel; their output
 # shown, and kept in DIR/test.log for the count.
 run_tests() {
-  ctest --test-dir "$1" --output-on-failure -j "$(nproc)" 2>&1 | tee "$1/test.log" ||
-    fail "tests in $1 (listed above)"
+  if ! ctest --test-dir "$1" --output-on-failure -j "$(nproc)" 2>&1 | tee "$1/test.log"; then
+    local failed
+    failed=$(sed -n -E '/^The following tests FAILED:/,$ s/^[[:space:]]+[0-9]+ - (.*)$/\1/p' "$1/test.log" |
+      paste -s -d ',' | sed 's/,/, /g')
+    fail "tests in $1: ${failed:-see above}"
+  fi
 }
 
 # counted DIR: "N" or "N (K skipped)" from ctest's summary in DIR/test.log.
