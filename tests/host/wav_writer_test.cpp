@@ -1,7 +1,6 @@
 #include "host/wav_writer.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -22,8 +21,8 @@ uint16_t le16(const std::vector<uint8_t>& bytes, size_t at) {
 }
 
 TEST(WavWriterTest, WritesAWholePcmFileOnlyAtCommit) {
-  const auto path =
-      std::filesystem::temp_directory_path() / ("wav_writer_" + std::to_string(getpid()) + ".wav");
+  const testing_support::ScratchFolder folder;
+  const auto path = folder.path() / "show.wav";
   std::string error;
   WavWriter wav;
   ASSERT_TRUE(wav.open(path.string(), error)) << error;
@@ -35,7 +34,6 @@ TEST(WavWriterTest, WritesAWholePcmFileOnlyAtCommit) {
 
   std::ifstream in(path, std::ios::binary);
   const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-  std::filesystem::remove(path);
   ASSERT_EQ(bytes.size(), 44u + 12);
   EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
   EXPECT_EQ(le32(bytes, 4), 36u + 12);

@@ -14,6 +14,7 @@
 
 #include "asset_sources.h"
 #include "png_io.h"
+#include "tests/host/scratch_folder.h"
 
 namespace {
 
@@ -21,16 +22,6 @@ namespace fs = std::filesystem;
 
 class ConverterTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ =
-        fs::temp_directory_path() /
-        ("art_converter_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-         "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
 
   std::string write_text(const std::string& name, const std::string& text) const {
@@ -56,7 +47,9 @@ class ConverterTest : public ::testing::Test {
     return path(name);
   }
 
-  fs::path dir_;
+  // A folder of this test's own: the tests run as processes side by side.
+  testing_support::ScratchFolder scratch_;
+  const fs::path dir_ = scratch_.path();
 };
 
 // A failed load's message starts with the file's path and says why.

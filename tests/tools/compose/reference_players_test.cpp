@@ -14,6 +14,7 @@
 
 #include "module_builder.h"
 #include "module_reading.h"
+#include "tests/host/scratch_folder.h"
 
 namespace {
 
@@ -79,17 +80,21 @@ Loudness measure_wav(const std::string& path) {
   return l;
 }
 
+// Each test plays its own copy of the module in its own folder, where the
+// players write their renders beside it: the tests run as processes of
+// their own, side by side.
 class ReferencePlayers : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    fs::create_directories(RENDER_DIR);
-    fs::copy_file(QUIBBART_MOD, module(), fs::copy_options::overwrite_existing);
     timing_ = compose::build_module_from_text(read_text(QUIBBART_SCORE)).timing;
   }
-  static std::string module() { return std::string(RENDER_DIR) + "/quibbart.mod"; }
+  void SetUp() override { fs::copy_file(QUIBBART_MOD, module()); }
+  std::string module() const { return scratch_.file("quibbart.mod"); }
+  std::string scratch_file(const std::string& name) const { return scratch_.file(name); }
   static double score_seconds() { return static_cast<double>(timing_.first_pass_ms) / 1000.0; }
 
  private:
+  testing_support::ScratchFolder scratch_;
   static compose::SongTiming timing_;
 };
 
@@ -119,7 +124,6 @@ TEST_F(ReferencePlayers, XmpLoadsItAsProTrackerAndReportsTheLength) {
 TEST_F(ReferencePlayers, OpenMptRenderHasHeadroomAndASensibleLoudness) {
   if (!installed("openmpt123")) GTEST_SKIP() << "openmpt123 is not installed";
   const std::string wav = module() + ".wav";
-  fs::remove(wav);
   output_of("openmpt123 --render --force --no-float --output-type wav '" + module() + "'");
   const Loudness l = measure_wav(wav);
   EXPECT_NEAR(l.seconds, score_seconds(), 0.2);
@@ -132,8 +136,7 @@ TEST_F(ReferencePlayers, XmpHearsEveryChannelAndNoneDrownsTheOthers) {
   if (!installed("xmp")) GTEST_SKIP() << "xmp is not installed";
   double loudest = -200, quietest = 0;
   for (int channel = 0; channel < 4; ++channel) {
-    const std::string wav = std::string(RENDER_DIR) + "/channel" + std::to_string(channel) + ".wav";
-    fs::remove(wav);
+    const std::string wav = scratch_file("channel" + std::to_string(channel) + ".wav");
     output_of("xmp --solo " + std::to_string(channel) + " -o '" + wav + "' '" + module() + "'");
     const Loudness l = measure_wav(wav);
     SCOPED_TRACE("channel " + std::to_string(channel + 1));

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/host/scratch_folder.h"
 #include "whole_tick_tempos.h"
 
 namespace {
@@ -138,8 +139,8 @@ void put32(std::vector<uint8_t>& out, uint32_t v) {
   put16(out, v >> 16);
 }
 
-std::string write_wav(const std::string& name, uint16_t format, uint16_t bits,
-                      const std::vector<uint8_t>& data) {
+std::string write_wav(const testing_support::ScratchFolder& folder, const std::string& name,
+                      uint16_t format, uint16_t bits, const std::vector<uint8_t>& data) {
   std::vector<uint8_t> wav = {'R', 'I', 'F', 'F'};
   put32(wav, static_cast<uint32_t>(36 + data.size() + 10));
   for (char c : std::string("WAVEfmt ")) wav.push_back(static_cast<uint8_t>(c));
@@ -156,8 +157,7 @@ std::string write_wav(const std::string& name, uint16_t format, uint16_t bits,
   for (char c : std::string("data")) wav.push_back(static_cast<uint8_t>(c));
   put32(wav, static_cast<uint32_t>(data.size()));
   wav.insert(wav.end(), data.begin(), data.end());
-  const std::string path =
-      (std::filesystem::temp_directory_path() / ("song_compare_test_" + name)).string();
+  const std::string path = folder.file(name);
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(wav.data()), static_cast<std::streamsize>(wav.size()));
   return path;
@@ -172,12 +172,13 @@ TEST(SongCompareWav, ReadsIntegerAndFloatStereoAsTheirMean) {
     std::memcpy(&word, &v, sizeof word);
     put32(float32, word);
   }
+  const testing_support::ScratchFolder folder;
   const struct {
     std::string path;
     std::vector<float> mono;
   } cases[] = {
-      {write_wav("int16.wav", 1, 16, int16), {0.0f, 32767 / 32768.0f, -0.5f}},
-      {write_wav("float32.wav", 3, 32, float32), {0.375f, -0.5f}},
+      {write_wav(folder, "int16.wav", 1, 16, int16), {0.0f, 32767 / 32768.0f, -0.5f}},
+      {write_wav(folder, "float32.wav", 3, 32, float32), {0.375f, -0.5f}},
   };
   for (const auto& c : cases) {
     Audio audio;
@@ -185,12 +186,12 @@ TEST(SongCompareWav, ReadsIntegerAndFloatStereoAsTheirMean) {
     ASSERT_TRUE(song_compare::read_wav(c.path, audio, error)) << error;
     EXPECT_EQ(audio.rate_hz, rate_hz);
     EXPECT_EQ(audio.samples, c.mono) << c.path;
-    std::filesystem::remove(c.path);
   }
 }
 
 TEST(SongCompareWav, RefusesWhatItCannotRead) {
-  const std::string eight_bit = write_wav("8bit.wav", 1, 8, {0x80, 0x80});
+  const testing_support::ScratchFolder folder;
+  const std::string eight_bit = write_wav(folder, "8bit.wav", 1, 8, {0x80, 0x80});
   const std::string missing = "/nonexistent/song.wav";
   for (const std::string& path : {eight_bit, missing}) {
     Audio audio;
@@ -198,7 +199,6 @@ TEST(SongCompareWav, RefusesWhatItCannotRead) {
     EXPECT_FALSE(song_compare::read_wav(path, audio, error));
     EXPECT_NE(error.find(path), std::string::npos) << error;
   }
-  std::filesystem::remove(eight_bit);
 }
 
 // --- tempo rewriting ---
