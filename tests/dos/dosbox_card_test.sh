@@ -20,7 +20,7 @@ done
 work=$(mktemp -d)
 pids=()
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  stop_processes "${pids[@]}"
   if [ -n "${DOSBOX_TEST_KEEP:-}" ]; then echo "kept: $work"; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
@@ -35,18 +35,21 @@ write_dosbox_config "$work/dosbox.conf" 2 "$work/capture" 20000 nosound
 
 start_virtual_display "$work"
 pids+=("$display_pid")
-env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy timeout 600 \
+env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy \
   dosbox -conf "$work/dosbox.conf" -c "mount c $drive" -c "c:" -c "RUN.BAT" \
   > "$work/dosbox.log" 2>&1 &
 dosbox=$!
-pids+=("$dosbox")
+pids=("$dosbox" "${pids[@]}")
+watched_pid=$dosbox
 capture_started() { compgen -G "$work/capture/*.wav" > /dev/null; }
-wait_until 300 "the pause before the scenarios" test -s "$drive/WAITING.TXT"
-wait_until 60 "DOSBox's window" find_dosbox_window
-press_key "$dosbox_window" ctrl+F6
-wait_until 60 "DOSBox's wave capture" capture_started
-press_key "$dosbox_window" space
-wait "$dosbox" || { echo "DOSBox did not finish"; tail "$work/dosbox.log"; exit 1; }
+wait_until 300 "the pause before the scenarios" test -s "$drive/WAITING.TXT" &&
+  wait_until 60 "DOSBox's window" find_dosbox_window &&
+  press_key "$dosbox_window" ctrl+F6 &&
+  wait_until 60 "DOSBox's wave capture" capture_started &&
+  press_key "$dosbox_window" space &&
+  wait_until 600 "the end of DOSBox's run" process_ended "$dosbox" ||
+  { tail "$work/dosbox.log"; exit 1; }
+wait "$dosbox" || { echo "DOSBox failed"; tail "$work/dosbox.log"; exit 1; }
 grep -q "card scenarios done" "$drive/CARD.TXT" || { echo "CARDSCN did not finish"; exit 1; }
 captures=("$work"/capture/*.wav)
 [ ${#captures[@]} -eq 1 ] || { echo "DOSBox made ${#captures[@]} wave captures"; exit 1; }

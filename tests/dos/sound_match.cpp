@@ -1,11 +1,11 @@
 // sound_match: whether DOSBox played the stand-in PC's music.
 //
-//   sound_match STANDIN.wav DOSBOX.raw
+//   sound_match STANDIN.wav DOSBOX.wav
 //
-// STANDIN.wav is the stand-in's --wav (16-bit PCM); DOSBOX.raw is what
-// DOSBox's SDL disk driver wrote (16-bit stereo at 44.1 kHz). Both become
-// loudness envelopes (RMS over 50 ms); the DOSBox one starts later by however
-// long DOSBox took to boot and reach the program, so for each of six 5 s
+// STANDIN.wav is the stand-in's --wav, DOSBOX.wav DOSBox's wave capture (both
+// 16-bit PCM). Both become loudness envelopes (RMS over 50 ms); the DOSBox one
+// starts later by however long DOSBox took from the capture's start to the
+// program's music, so for each of six 5 s
 // stretches of the stand-in's sound the lag with the best correlation is
 // searched. Prints each stretch's lag and correlation; exits 0 when more than
 // half of the stretches correlate at 0.7 or better.
@@ -26,8 +26,6 @@ constexpr int stretches = 6;
 constexpr double longest_lag_seconds = 20.0;
 // A beat off gives about 0.6; aligned, the two machines' sound gives 0.8.
 constexpr double required_correlation = 0.7;
-constexpr int dosbox_rate_hz = 44100;
-constexpr int dosbox_channels = 2;
 
 std::vector<uint8_t> read_all(const char* path) {
   std::ifstream in(path, std::ios::binary);
@@ -106,19 +104,19 @@ double correlation(const std::vector<double>& a, const std::vector<double>& b, s
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: sound_match STANDIN.wav DOSBOX.raw\n");
+    std::fprintf(stderr, "usage: sound_match STANDIN.wav DOSBOX.wav\n");
     return 2;
   }
-  std::vector<double> standin;
-  if (!wav_envelope(read_all(argv[1]), standin)) {
-    std::fprintf(stderr, "%s: not a 16-bit PCM WAV file\n", argv[1]);
-    return 2;
+  std::vector<double> standin, dosbox;
+  for (int i : {1, 2}) {
+    if (!wav_envelope(read_all(argv[i]), i == 1 ? standin : dosbox)) {
+      std::fprintf(stderr, "%s: not a 16-bit PCM WAV file\n", argv[i]);
+      return 2;
+    }
   }
-  const std::vector<uint8_t> raw = read_all(argv[2]);
-  const std::vector<double> dosbox = envelope(raw, 0, raw.size(), dosbox_rate_hz, dosbox_channels);
 
-  // Stretch by stretch, since the two machines' clocks drift apart a little
-  // over a long run (DOSBox paces its sound against the wall clock).
+  // Stretch by stretch, since the two machines' clocks can drift apart a
+  // little over a long run.
   const auto count = static_cast<size_t>(stretch_seconds / window_seconds);
   const auto longest_lag = static_cast<size_t>(longest_lag_seconds / window_seconds);
   int matched = 0;
