@@ -71,12 +71,12 @@ wait_until 300 "the pause before the show" test -s "$drive/WAITING.TXT" &&
   { tail "$work/dosbox.log"; exit 1; }
 # A picture every 0.4 s until DOSBox has finished, which takes longer than
 # the show on a busy machine; DOSBox ends the wave capture when it exits.
-deadline=$((SECONDS + 900))
+deadline=$((SECONDS + 600))
 while kill -0 "$dosbox" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
   press_key "$dosbox_window" ctrl+F5 > /dev/null 2>&1 || true
   sleep 0.4
 done
-kill -0 "$dosbox" 2>/dev/null && { echo "DOSBox did not finish in 900 s"; exit 1; }
+kill -0 "$dosbox" 2>/dev/null && { echo "DOSBox did not finish in 600 s"; exit 1; }
 wait "$dosbox" || { echo "DOSBox failed"; tail "$work/dosbox.log"; exit 1; }
 
 shopt -s nullglob

@@ -47,7 +47,7 @@ wait_until 300 "the pause before the scenarios" test -s "$drive/WAITING.TXT" &&
   press_key "$dosbox_window" ctrl+F6 &&
   wait_until 60 "DOSBox's wave capture" capture_started &&
   press_key "$dosbox_window" space &&
-  wait_until 600 "the end of DOSBox's run" process_ended "$dosbox" ||
+  wait_until 300 "the end of DOSBox's run" process_ended "$dosbox" ||
   { tail "$work/dosbox.log"; exit 1; }
 wait "$dosbox" || { echo "DOSBox failed"; tail "$work/dosbox.log"; exit 1; }
 grep -q "card scenarios done" "$drive/CARD.TXT" || { echo "CARDSCN did not finish"; exit 1; }
