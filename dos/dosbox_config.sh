@@ -1,9 +1,15 @@
 # Writes a DOSBox 0.74 configuration for the DOS program: a VGA machine,
 # the card switched on at the base port the menu digit chooses, no other
-# sound device, and a fixed speed.
-#   write_dosbox_config FILE DIGIT CAPTURE_DIR CYCLES
+# sound device, and a fixed speed. With SOUND "nosound" DOSBox plays no sound
+# on the host: its mixer then takes a fixed 44.1 samples per emulated
+# millisecond, and its wave capture (Ctrl+F6) records the emulated machine's
+# sound whatever the host's load, where SDL's audio callback, paced by the
+# host's clock, would stretch, drop or pad the samples when DOSBox falls behind.
+#   write_dosbox_config FILE DIGIT CAPTURE_DIR CYCLES [nosound]
 write_dosbox_config() {
-  local file=$1 digit=$2 captures=$3 cycles=$4
+  local file=$1 digit=$2 captures=$3 cycles=$4 sound=${5:-}
+  local nosound=false
+  [ "$sound" = nosound ] && nosound=true
   cat > "$file" <<CONFIG
 [sdl]
 output=surface
@@ -17,6 +23,7 @@ frameskip=0
 core=normal
 cycles=fixed $cycles
 [mixer]
+nosound=$nosound
 rate=44100
 [gus]
 gus=true
@@ -43,4 +50,77 @@ run_dosbox_batch() {
   SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout $((seconds + 60)) \
     dosbox -conf "$work/dosbox.conf" -c "mount c $drive" -c "c:" -c "RUN.BAT" \
     > "$work/dosbox.log" 2>&1 || { echo "DOSBox did not finish"; tail "$work/dosbox.log"; return 1; }
+}
+
+# Checks COMMAND every 0.1 s until it succeeds; fails, saying that WHAT did
+# not come, when SECONDS pass first or, with watched_pid set, when that
+# process has ended.
+#   wait_until SECONDS WHAT COMMAND [ARGUMENT...]
+wait_until() {
+  local seconds=$1 what=$2
+  shift 2
+  local deadline=$((SECONDS + seconds))
+  until "$@"; do
+    if [ -n "${watched_pid:-}" ] && ! kill -0 "$watched_pid" 2>/dev/null; then
+      echo "$what did not come: the process it was to come from has ended"
+      return 1
+    fi
+    if [ $SECONDS -ge $deadline ]; then
+      echo "$what did not come in $seconds s"
+      return 1
+    fi
+    sleep 0.1
+  done
+}
+
+# Starts a virtual X display of its own (its number in WORK/display) for
+# DOSBox's window and the keys pressed into it, and waits until it answers;
+# sets DISPLAY, and display_pid to the server's process. The server does not
+# reset when its last client leaves: DOSBox, connecting during such a reset,
+# could not open the display.
+#   start_virtual_display WORK
+start_virtual_display() {
+  local work=$1
+  exec 3> "$work/display"
+  Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -noreset > /dev/null 2>&1 &
+  display_pid=$!
+  exec 3>&-
+  local watched_pid=$display_pid
+  wait_until 120 "the virtual display" test -s "$work/display" || return 1
+  export DISPLAY=":$(cat "$work/display")"
+  wait_until 120 "an answer from the virtual display" display_answers
+}
+display_answers() { xdotool getdisplaygeometry > /dev/null 2>&1; }
+
+# Ends the processes PID... and waits until they have ended (killing what is
+# left after 10 s): a display server that is still going away must not take
+# the next one's display.
+#   stop_processes [PID...]
+stop_processes() {
+  local pid
+  for pid in "$@"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "$@"; do
+    for _ in $(seq 100); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -9 "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+}
+
+# Whether PID has ended.
+#   process_ended PID
+process_ended() { ! kill -0 "$1" 2>/dev/null; }
+
+# Sets dosbox_window to DOSBox's window in the virtual display, if there is one.
+find_dosbox_window() {
+  dosbox_window=$(xdotool search --class dosbox 2>/dev/null | head -1)
+  [ -n "$dosbox_window" ]
+}
+
+# Presses KEY (xdotool's name for it) into WINDOW, as the keyboard would.
+#   press_key WINDOW KEY
+press_key() {
+  timeout 60 xdotool windowfocus --sync "$1" key "$2"
 }

@@ -3,15 +3,17 @@
 // and envelope. Prints one line per measurement, ours and DOSBox's, and the
 // verdict; exits 1 when a measurement leaves what is expected of it.
 //
-//   card_compare OURS.raw DOSBOX.raw
+//   card_compare OURS.raw DOSBOX.wav
 //
-// Both files are 16-bit stereo at 44.1 kHz. Each scene is found by its
-// marker, in each file on its own, so that DOSBox's drift against its
-// timeline does not matter.
+// OURS.raw is raw 16-bit stereo at 44.1 kHz; DOSBOX.wav is DOSBox's wave
+// capture, which must hold the same. Each scene is found by its marker, in
+// each file on its own, so that where the capture starts and DOSBox's drift
+// against its timeline do not matter.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -34,17 +36,74 @@ struct Stream {
   double at(size_t frame, int channel) const { return samples[2 * frame + channel]; }
 };
 
-bool read_stream(const char* path, Stream& stream) {
+std::vector<uint8_t> read_all(const char* path, bool& read) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  const std::vector<char> bytes{std::istreambuf_iterator<char>(in),
-                                std::istreambuf_iterator<char>()};
-  stream.samples.resize(bytes.size() / 2);
+  read = static_cast<bool>(in);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+uint32_t little_endian(const std::vector<uint8_t>& bytes, size_t at, int size) {
+  uint32_t value = 0;
+  for (int i = size - 1; i >= 0; --i) value = value << 8 | bytes[at + i];
+  return value;
+}
+
+void decode(const std::vector<uint8_t>& bytes, size_t first, size_t end, Stream& stream) {
+  stream.samples.resize((end - first) / 2);
   for (size_t i = 0; i < stream.samples.size(); ++i) {
-    stream.samples[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) |
-                                             static_cast<uint8_t>(bytes[2 * i + 1]) << 8);
+    stream.samples[i] = static_cast<int16_t>(little_endian(bytes, first + 2 * i, 2));
   }
-  return true;
+}
+
+bool read_raw(const char* path, Stream& stream) {
+  bool read = false;
+  const std::vector<uint8_t> bytes = read_all(path, read);
+  if (read) decode(bytes, 0, bytes.size(), stream);
+  return read;
+}
+
+// A WAV file's data chunk, which must be 16-bit stereo PCM at 44.1 kHz.
+bool read_wav(const char* path, Stream& stream) {
+  bool read = false;
+  const std::vector<uint8_t> bytes = read_all(path, read);
+  if (!read) {
+    std::fprintf(stderr, "cannot read %s\n", path);
+    return false;
+  }
+  if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) ||
+      std::memcmp(&bytes[8], "WAVE", 4)) {
+    std::fprintf(stderr, "%s: not a WAV file\n", path);
+    return false;
+  }
+  bool format_seen = false;
+  for (size_t at = 12; at + 8 <= bytes.size();) {
+    const uint32_t size = little_endian(bytes, at + 4, 4);
+    if (!std::memcmp(&bytes[at], "fmt ", 4) && size >= 16 && at + 8 + size <= bytes.size()) {
+      const uint32_t tag = little_endian(bytes, at + 8, 2);
+      const uint32_t channels = little_endian(bytes, at + 10, 2);
+      const uint32_t rate = little_endian(bytes, at + 12, 4);
+      const uint32_t bits = little_endian(bytes, at + 22, 2);
+      if (tag != 1 || channels != 2 || rate != rate_hz || bits != 16) {
+        std::fprintf(stderr,
+                     "%s: format %u, %u channels at %u Hz, %u bits, not 16-bit stereo PCM at "
+                     "%.0f Hz\n",
+                     path, tag, channels, rate, bits, rate_hz);
+        return false;
+      }
+      format_seen = true;
+    } else if (!std::memcmp(&bytes[at], "data", 4) && format_seen) {
+      if (size > bytes.size() - at - 8) {
+        std::fprintf(stderr, "%s: the data runs %zu bytes past the file's end\n", path,
+                     size - (bytes.size() - at - 8));
+        return false;
+      }
+      decode(bytes, at + 8, at + 8 + size, stream);
+      return true;
+    }
+    at += 8 + static_cast<size_t>(size) + (size & 1);
+  }
+  std::fprintf(stderr, "%s: no format and data chunks\n", path);
+  return false;
 }
 
 size_t frame_of_ms(double ms) {
@@ -332,14 +391,15 @@ std::vector<Measure> measure(const Scene& scene, const Window& o, const Window& 
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: card_compare OURS.raw DOSBOX.raw\n");
+    std::fprintf(stderr, "usage: card_compare OURS.raw DOSBOX.wav\n");
     return 2;
   }
   Stream ours, dosbox;
-  if (!read_stream(argv[1], ours) || !read_stream(argv[2], dosbox)) {
-    std::fprintf(stderr, "cannot read %s or %s\n", argv[1], argv[2]);
+  if (!read_raw(argv[1], ours)) {
+    std::fprintf(stderr, "cannot read %s\n", argv[1]);
     return 2;
   }
+  if (!read_wav(argv[2], dosbox)) return 2;
   size_t ours_at = 0, dosbox_at = 0;
   int failures = 0;
   std::printf("%-40s %-24s %10s %10s %8s  %s\n", "scene", "measure", "ours", "DOSBox", "diff",

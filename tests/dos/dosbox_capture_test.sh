@@ -4,8 +4,9 @@
 # the first pass of the show cycle; every scene whose pictures do not depend
 # on timing (the title, the three text pages, the moire and the gears; not
 # the digits scene, which runs unpaced) must be matched pixel for pixel by at
-# least one capture of the stand-in's frames; and the sound DOSBox played
-# must follow the stand-in's music.
+# least one capture of the stand-in's frames; and the sound DOSBox made, in
+# its own wave capture (taken in emulated time, with no sound played on the
+# host), must follow the stand-in's music.
 #   dosbox_capture_test.sh BIRTHDAY.EXE quibbart.mod INTRO FRAME_MATCH SOUND_MATCH HELPER_DIR
 # DOSBOX_TEST_KEEP=1 keeps the captures and frames, and says where.
 set -euo pipefail
@@ -22,7 +23,7 @@ done
 work=$(mktemp -d)
 pids=()
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  stop_processes "${pids[@]}"
   if [ -n "${DOSBOX_TEST_KEEP:-}" ]; then echo "kept: $work"; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
@@ -39,51 +40,54 @@ scenes=("title:${starts[1]}:$((starts[2] - 1))" "text_page_1:${starts[3]}:$((sta
         "gears:${starts[6]}:$((starts[7] - 1))" "text_page_3:${starts[7]}:$((starts[8] - 1))")
 echo "stand-in scenes: ${scenes[*]}"
 
-# DOSBox, until a space ends the show in the third text page.
+# DOSBox, until a space ends the show in the third text page. The batch says
+# when it waits at the pause, before the show, for the wave capture to start.
 show_seconds=112
 drive=$work/drive
 mkdir -p "$drive" "$work/capture"
 cp "$program" "$helpers/KEYS.COM" "$drive/"
 cp "$module" "$drive/quibbart.mod"
-printf '%s\r\n' '@echo off' "KEYS 2 $((show_seconds * 182 / 10))" 'BIRTHDAY' 'exit' \
-  > "$drive/RUN.BAT"
-write_dosbox_config "$work/dosbox.conf" 2 "$work/capture" 50000
+printf '%s\r\n' '@echo off' 'echo waiting> WAITING.TXT' 'pause' \
+  "KEYS 2 $((show_seconds * 182 / 10))" 'BIRTHDAY' 'exit' > "$drive/RUN.BAT"
+write_dosbox_config "$work/dosbox.conf" 2 "$work/capture" 50000 nosound
 
-exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp > /dev/null 2>&1 &
-pids+=($!)
-exec 3>&-
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")"
-
+start_virtual_display "$work"
+pids+=("$display_pid")
 # A window in the virtual display, whatever video driver the tests were given.
-env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sound.raw" \
-  SDL_DISKAUDIODELAY=23 dosbox -conf "$work/dosbox.conf" -c "mount c $drive" -c "c:" -c "RUN.BAT" \
+env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy \
+  dosbox -conf "$work/dosbox.conf" -c "mount c $drive" -c "c:" -c "RUN.BAT" \
   > "$work/dosbox.log" 2>&1 &
 dosbox=$!
-pids+=($dosbox)
-window=""
-for _ in $(seq 100); do
-  window=$(xdotool search --class dosbox 2>/dev/null | head -1) && [ -n "$window" ] && break
-  sleep 0.1
-done
-[ -n "$window" ] || { echo "no DOSBox window"; exit 1; }
-# DOSBox 0.74 can abort on a capture while it is still starting up.
-sleep 3
-deadline=$((SECONDS + show_seconds + 60))
-while kill -0 $dosbox 2>/dev/null && [ $SECONDS -lt $deadline ]; do
-  xdotool windowfocus --sync "$window" key --window "$window" ctrl+F5 2>/dev/null || true
+pids=("$dosbox" "${pids[@]}")
+watched_pid=$dosbox
+# DOSBox 0.74 can abort on a capture while it is still starting up: no key
+# before the batch has begun.
+sound_capture_started() { compgen -G "$work/capture/*.wav" > /dev/null; }
+wait_until 300 "the pause before the show" test -s "$drive/WAITING.TXT" &&
+  wait_until 60 "DOSBox's window" find_dosbox_window &&
+  press_key "$dosbox_window" ctrl+F6 &&
+  wait_until 60 "DOSBox's wave capture" sound_capture_started &&
+  press_key "$dosbox_window" space ||
+  { tail "$work/dosbox.log"; exit 1; }
+# A picture every 0.4 s until DOSBox has finished, which takes longer than
+# the show on a busy machine; DOSBox ends the wave capture when it exits.
+deadline=$((SECONDS + 600))
+while kill -0 "$dosbox" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
+  press_key "$dosbox_window" ctrl+F5 > /dev/null 2>&1 || true
   sleep 0.4
 done
-kill -0 $dosbox 2>/dev/null && { echo "DOSBox did not finish"; exit 1; }
+kill -0 "$dosbox" 2>/dev/null && { echo "DOSBox did not finish in 600 s"; exit 1; }
+wait "$dosbox" || { echo "DOSBox failed"; tail "$work/dosbox.log"; exit 1; }
 
 shopt -s nullglob
 captures=("$work"/capture/*.png)
+sounds=("$work"/capture/*.wav)
+[ ${#sounds[@]} -eq 1 ] || { echo "DOSBox made ${#sounds[@]} wave captures"; exit 1; }
 echo "${#captures[@]} DOSBox captures"
 status=0
 "$frame_match" "$work/frames" "${scenes[@]}" -- "${captures[@]}" > "$work/matches.txt" || status=1
 grep -v "no capture" "$work/matches.txt" | cut -d: -f1 | sort | uniq -c | sed 's/$/ captures match/'
 grep "no capture" "$work/matches.txt" || true
 # The music: DOSBox's sound follows the stand-in's.
-"$sound_match" "$work/standin.wav" "$work/sound.raw" || { echo "DOSBox did not play the music"; status=1; }
+"$sound_match" "$work/standin.wav" "${sounds[0]}" || { echo "DOSBox did not play the music"; status=1; }
 exit $status

@@ -1,34 +1,58 @@
 #!/usr/bin/env bash
-# The card scenarios in DOSBox and on the stand-in PC: DOSBox's sound comes
-# from SDL's disk audio driver (16-bit stereo at 44.1 kHz, in real time), the
-# stand-in's from its card's DAC; card_compare measures both scene by scene.
+# The card scenarios in DOSBox and on the stand-in PC: DOSBox's sound is its
+# own wave capture (16-bit stereo at 44.1 kHz), taken in emulated time with
+# no sound played on the host, so that the host's load cannot change it; the
+# stand-in's comes from its card's DAC; card_compare measures both scene by
+# scene.
 #   dosbox_card_test.sh CARDSCN.EXE CARD_SCENARIOS_HOST CARD_COMPARE
 # DOSBOX_TEST_KEEP=1 keeps both recordings, and says where.
 set -euo pipefail
 program=$1 host=$2 compare=$3
 source "$(dirname "$0")/../../dos/dosbox_config.sh"
 
-if ! command -v dosbox >/dev/null; then
-  echo "dosbox is not installed: skipped"
-  exit 77
-fi
+for tool in dosbox Xvfb xdotool; do
+  if ! command -v $tool >/dev/null; then
+    echo "$tool is not installed: skipped"
+    exit 77
+  fi
+done
 
 work=$(mktemp -d)
+pids=()
 cleanup() {
+  stop_processes "${pids[@]}"
   if [ -n "${DOSBOX_TEST_KEEP:-}" ]; then echo "kept: $work"; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
 drive=$work/drive
 mkdir -p "$drive" "$work/capture"
 cp "$program" "$drive/CARDSCN.EXE"
-printf '%s\r\n' '@echo off' 'CARDSCN > CARD.TXT' 'exit' > "$drive/RUN.BAT"
-write_dosbox_config "$work/dosbox.conf" 2 "$work/capture" 20000
+# The batch says when it waits at the pause, before the scenarios, for the
+# capture to start; DOSBox ends the capture when it exits.
+printf '%s\r\n' '@echo off' 'echo waiting> WAITING.TXT' 'pause' 'CARDSCN > CARD.TXT' 'exit' \
+  > "$drive/RUN.BAT"
+write_dosbox_config "$work/dosbox.conf" 2 "$work/capture" 20000 nosound
 
-SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/dosbox.raw" \
-  SDL_DISKAUDIODELAY=23 timeout 120 \
+start_virtual_display "$work"
+pids+=("$display_pid")
+env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy \
   dosbox -conf "$work/dosbox.conf" -c "mount c $drive" -c "c:" -c "RUN.BAT" \
-  > "$work/dosbox.log" 2>&1 || { echo "DOSBox did not finish"; tail "$work/dosbox.log"; exit 1; }
+  > "$work/dosbox.log" 2>&1 &
+dosbox=$!
+pids=("$dosbox" "${pids[@]}")
+watched_pid=$dosbox
+capture_started() { compgen -G "$work/capture/*.wav" > /dev/null; }
+wait_until 300 "the pause before the scenarios" test -s "$drive/WAITING.TXT" &&
+  wait_until 60 "DOSBox's window" find_dosbox_window &&
+  press_key "$dosbox_window" ctrl+F6 &&
+  wait_until 60 "DOSBox's wave capture" capture_started &&
+  press_key "$dosbox_window" space &&
+  wait_until 300 "the end of DOSBox's run" process_ended "$dosbox" ||
+  { tail "$work/dosbox.log"; exit 1; }
+wait "$dosbox" || { echo "DOSBox failed"; tail "$work/dosbox.log"; exit 1; }
 grep -q "card scenarios done" "$drive/CARD.TXT" || { echo "CARDSCN did not finish"; exit 1; }
+captures=("$work"/capture/*.wav)
+[ ${#captures[@]} -eq 1 ] || { echo "DOSBox made ${#captures[@]} wave captures"; exit 1; }
 
 "$host" "$work/ours.raw" > /dev/null
-"$compare" "$work/ours.raw" "$work/dosbox.raw"
+"$compare" "$work/ours.raw" "${captures[0]}"

@@ -1,14 +1,16 @@
 // sound_match: whether DOSBox played the stand-in PC's music.
 //
-//   sound_match STANDIN.wav DOSBOX.raw
+//   sound_match STANDIN.wav DOSBOX.wav
 //
-// STANDIN.wav is the stand-in's --wav (16-bit PCM); DOSBOX.raw is what
-// DOSBox's SDL disk driver wrote (16-bit stereo at 44.1 kHz). Both become
-// loudness envelopes (RMS over 50 ms); the DOSBox one starts later by however
-// long DOSBox took to boot and reach the program, so for each of six 5 s
+// STANDIN.wav is the stand-in's --wav, DOSBOX.wav DOSBox's wave capture (both
+// 16-bit PCM). Both become loudness envelopes (RMS over 50 ms). The stand-in's
+// starts at power-on, DOSBox's when the capture was started, at the pause
+// before the program, which is as far from the music as the stand-in's start
+// or (by when the pause ended) somewhat further; so for each of six 5 s
 // stretches of the stand-in's sound the lag with the best correlation is
-// searched. Prints each stretch's lag and correlation; exits 0 when more than
-// half of the stretches correlate at 0.7 or better.
+// searched, from 1 s earlier to 20 s later. Prints each stretch's lag and
+// correlation; exits 0 when more than half of the stretches correlate at 0.7
+// or better.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -24,10 +26,9 @@ constexpr double window_seconds = 0.05;
 constexpr double stretch_seconds = 5.0;
 constexpr int stretches = 6;
 constexpr double longest_lag_seconds = 20.0;
+constexpr double earliest_lag_seconds = 1.0;
 // A beat off gives about 0.6; aligned, the two machines' sound gives 0.8.
 constexpr double required_correlation = 0.7;
-constexpr int dosbox_rate_hz = 44100;
-constexpr int dosbox_channels = 2;
 
 std::vector<uint8_t> read_all(const char* path) {
   std::ifstream in(path, std::ios::binary);
@@ -82,19 +83,19 @@ bool wav_envelope(const std::vector<uint8_t>& wav, std::vector<double>& levels) 
   return false;
 }
 
-double correlation(const std::vector<double>& a, const std::vector<double>& b, size_t lag,
+double correlation(const std::vector<double>& a, const std::vector<double>& b, size_t at,
                    size_t count) {
   double mean_a = 0, mean_b = 0;
   for (size_t i = 0; i < count; ++i) {
     mean_a += a[i];
-    mean_b += b[i + lag];
+    mean_b += b[i + at];
   }
   mean_a /= static_cast<double>(count);
   mean_b /= static_cast<double>(count);
   double ab = 0, aa = 0, bb = 0;
   for (size_t i = 0; i < count; ++i) {
     const double x = a[i] - mean_a;
-    const double y = b[i + lag] - mean_b;
+    const double y = b[i + at] - mean_b;
     ab += x * y;
     aa += x * x;
     bb += y * y;
@@ -106,21 +107,22 @@ double correlation(const std::vector<double>& a, const std::vector<double>& b, s
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: sound_match STANDIN.wav DOSBOX.raw\n");
+    std::fprintf(stderr, "usage: sound_match STANDIN.wav DOSBOX.wav\n");
     return 2;
   }
-  std::vector<double> standin;
-  if (!wav_envelope(read_all(argv[1]), standin)) {
-    std::fprintf(stderr, "%s: not a 16-bit PCM WAV file\n", argv[1]);
-    return 2;
+  std::vector<double> standin, dosbox;
+  for (int i : {1, 2}) {
+    if (!wav_envelope(read_all(argv[i]), i == 1 ? standin : dosbox)) {
+      std::fprintf(stderr, "%s: not a 16-bit PCM WAV file\n", argv[i]);
+      return 2;
+    }
   }
-  const std::vector<uint8_t> raw = read_all(argv[2]);
-  const std::vector<double> dosbox = envelope(raw, 0, raw.size(), dosbox_rate_hz, dosbox_channels);
 
-  // Stretch by stretch, since the two machines' clocks drift apart a little
-  // over a long run (DOSBox paces its sound against the wall clock).
+  // Stretch by stretch, since the two machines' clocks can drift apart a
+  // little over a long run.
   const auto count = static_cast<size_t>(stretch_seconds / window_seconds);
   const auto longest_lag = static_cast<size_t>(longest_lag_seconds / window_seconds);
+  const auto earliest_lag = static_cast<size_t>(earliest_lag_seconds / window_seconds);
   int matched = 0;
   for (int stretch = 0; stretch < stretches; ++stretch) {
     const size_t first = stretch * count;
@@ -131,18 +133,21 @@ int main(int argc, char** argv) {
     }
     const std::vector<double> part(standin.begin() + static_cast<long>(first),
                                    standin.begin() + static_cast<long>(first + count));
+    // `at`: where in DOSBox's envelope the stretch is tried.
     double best = -1;
-    size_t best_lag = 0;
-    for (size_t lag = first; lag <= first + longest_lag && lag + count <= dosbox.size(); ++lag) {
-      const double r = correlation(part, dosbox, lag, count);
+    size_t best_at = first;
+    for (size_t at = first > earliest_lag ? first - earliest_lag : 0;
+         at <= first + longest_lag && at + count <= dosbox.size(); ++at) {
+      const double r = correlation(part, dosbox, at, count);
       if (r > best) {
         best = r;
-        best_lag = lag - first;
+        best_at = at;
       }
     }
+    const double lag_seconds =
+        (static_cast<double>(best_at) - static_cast<double>(first)) * window_seconds;
     std::printf("from %4.1f s: DOSBox's sound follows %.2f s later, correlation %.3f\n",
-                static_cast<double>(first) * window_seconds,
-                static_cast<double>(best_lag) * window_seconds, best);
+                static_cast<double>(first) * window_seconds, lag_seconds, best);
     if (best >= required_correlation) ++matched;
   }
   return matched * 2 > stretches ? 0 : 1;
