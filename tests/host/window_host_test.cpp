@@ -84,6 +84,7 @@ class SchedulerWatch : public WallClock {
   time_point now() const override { return steady_clock::now(); }
   void sleep_for(duration length) override {
     asked_ += length;
+    asked_in_all_ += length;
     std::this_thread::sleep_for(length);
   }
   void start() {
@@ -92,11 +93,14 @@ class SchedulerWatch : public WallClock {
   }
   // Held up by no more than the allowance since `start`.
   bool in_time() const { return now() - start_ - asked_ < allowance; }
+  // The sleeps the window asked for since the last call.
+  duration asked() { return std::exchange(asked_in_all_, duration::zero()); }
 
  private:
   static constexpr auto allowance = milliseconds(8);
   time_point start_ = now();
   duration asked_ = duration::zero();
+  duration asked_in_all_ = duration::zero();
 };
 
 std::unique_ptr<WindowHost> open_window(WallClock& clock = WallClock::steady()) {
@@ -531,6 +535,7 @@ TEST(WindowHost, OnceSoundFlowsPacesByTheDeviceWithinFortyMilliseconds) {
   // measure of that.
   const std::vector<int16_t> retrace(2 * 685, 0);  // 1/70.086 s at 48 kHz
   start = steady_clock::now();
+  clock.asked();
   constexpr int retraces = 35;
   int held_up = 0;
   for (int i = 0; i < retraces; ++i) {
@@ -545,8 +550,13 @@ TEST(WindowHost, OnceSoundFlowsPacesByTheDeviceWithinFortyMilliseconds) {
     }
     EXPECT_GT(queued, 0u) << "retrace " << i;
   }
-  // Never ahead of the device (a busy machine only makes it later).
+  // Never ahead of the device (a busy machine only makes it later), and held
+  // no longer than the device took to play what came: the window's own
+  // sleeps, which the scheduler's delays are not part of. (SDL's audio
+  // thread keeps time on a busy machine: SDL runs it at the highest priority
+  // it is allowed.)
   EXPECT_GE(steady_clock::now() - start, milliseconds(retraces * 685 / 48 - 40));
+  EXPECT_LE(clock.asked(), milliseconds(retraces * 685 / 48 + 150));
   if (held_up > 0)
     std::printf("held up by the scheduler at %d of %d retraces\n", held_up, retraces);
 }
