@@ -76,15 +76,6 @@ class UnservedDisplay {
   std::string name_;
 };
 
-// Shell that waits for the show's window on the display and puts its id in
-// $w, or ends the script with status 3 (and the show) when none comes. The
-// wait is for the window, however long a busy machine takes to open it; the
-// bound only ends a run that would never open one.
-const std::string wait_for_window =
-    "w=; for i in $(seq 600); do w=$(xdotool search --name \"birthday intro\" | head -n1); "
-    "[ -n \"$w\" ] && break; sleep 0.1; done; "
-    "[ -n \"$w\" ] || { echo no window >&2; kill $p $x; exit 3; }; ";
-
 class WindowRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -107,12 +98,31 @@ class WindowRunTest : public ::testing::Test {
   }
   // Shell that starts a private Xvfb (its process in $x) and exports its
   // DISPLAY once it is ready; Xvfb picks a free display and names it then
-  // (the wait's bound only ends a run whose Xvfb never starts).
+  // (the wait's bound only ends a run whose Xvfb never starts). The sound
+  // device's file of a run before goes first.
   std::string start_xvfb() const {
     const std::string display = (dir / "display").string();
-    return "rm -f " + display + "; Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>" +
-           display + " >/dev/null 2>&1 & x=$!; for i in $(seq 600); do [ -s " + display +
+    return "rm -f " + display + " " + (dir / "device.raw").string() +
+           "; Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>" + display +
+           " >/dev/null 2>&1 & x=$!; for i in $(seq 600); do [ -s " + display +
            " ] && break; sleep 0.1; done; export DISPLAY=:$(head -n1 " + display + "); ";
+  }
+  // The sound device of a run in a window under Xvfb: SDL's disk driver,
+  // writing to a file in the folder. SDL opens it once the window is made
+  // for good (the renderer may make the window afresh, under the same name,
+  // for its GL visual), so that the file says which window to act on.
+  std::string window_sound() const {
+    return "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + (dir / "device.raw").string();
+  }
+  // Shell that waits for that window and puts its id in $w, or ends the
+  // script with status 3 (and the show) when none comes. The wait is for the
+  // window, however long a busy machine takes to open it; the bound only
+  // ends a run that would never open one.
+  std::string wait_for_window() const {
+    return "for i in $(seq 600); do [ -e " + (dir / "device.raw").string() +
+           " ] && break; sleep 0.1; done; "
+           "w=$(xdotool search --name \"birthday intro\" | head -n1); "
+           "[ -n \"$w\" ] || { echo no window >&2; kill $p $x; exit 3; }; ";
   }
   fs::path err() const { return dir / "stderr"; }
   fs::path wav() const { return dir / "show.wav"; }
@@ -218,10 +228,10 @@ TEST_F(WindowRunTest, ADisplayThatGoesAwayEndsTheShowWithItsFilesComplete) {
   // once the show's window is there and the show has run a moment (any
   // moment: a busy machine's longer one changes nothing).
   const fs::path status = dir / "status";
-  const std::string script = start_xvfb() + "env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy " +
+  const std::string script = start_xvfb() + "env -u SDL_VIDEODRIVER " + window_sound() + " " +
                              sanitizer_environment() + " timeout 300 " + INTRO_EXECUTABLE +
                              " --port 2 --seconds 600 " + outputs() + " >/dev/null 2>" +
-                             err().string() + " & p=$!; " + wait_for_window +
+                             err().string() + " & p=$!; " + wait_for_window() +
                              "sleep 1; kill $x; wait $p; echo $? >" + status.string();
   ASSERT_EQ(std::system(("sh -c '" + script + "'").c_str()), 0);
   EXPECT_EQ(read_file(status), "0\n") << read_file(err());
@@ -263,10 +273,10 @@ TEST_F(WindowRunTest, AnotherClientsActionsOnTheWindowLeaveItsFilesComplete) {
     const fs::path status = dir / "status";
     const fs::path after = dir / "after";
     // The show is under way a moment before the action (any moment will do).
-    const std::string script = start_xvfb() + "env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy " +
+    const std::string script = start_xvfb() + "env -u SDL_VIDEODRIVER " + window_sound() + " " +
                                sanitizer_environment() + " timeout 300 " + INTRO_EXECUTABLE +
                                " --port 2 --seconds 600 " + outputs() + " >/dev/null 2>" +
-                               err().string() + " & p=$!; " + wait_for_window + "sleep 1; " +
+                               err().string() + " & p=$!; " + wait_for_window() + "sleep 1; " +
                                c.action + "; (" + c.after + ") >" + after.string() +
                                "; wait $p; echo $? >" + status.string() + "; kill $x";
     ASSERT_EQ(std::system(("sh -c '" + script + "'").c_str()), 0);
@@ -298,7 +308,7 @@ TEST_F(WindowRunTest, PausedSteppedAndSoughtTheWindowShowsTheUninterruptedRunsFr
       start_xvfb() + "cd " + dir.string() + "; env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy " +
       sanitizer_environment() + " timeout 300 " + INTRO_EXECUTABLE +
       " --port 2 --seconds 100 --video-size 320x240 --report " + report().string() +
-      " >/dev/null 2>" + err().string() + " & p=$!; " + wait_for_window + keys +
+      " >/dev/null 2>" + err().string() + " & p=$!; " + wait_for_window() + keys +
       "; wait $p; echo $? >" + (dir / "status").string() + "; kill $x";
   ASSERT_EQ(std::system(("sh -c '" + script + "'").c_str()), 0);
   EXPECT_EQ(read_file(dir / "status"), "0\n") << read_file(err());
