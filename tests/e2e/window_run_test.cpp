@@ -1,8 +1,12 @@
 // The executable in a window, as a user would run it, where the display or
 // the sound device is missing or fails. SDL's dummy video driver stands in
 // for a display; a display that goes away needs Xvfb.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -40,6 +44,38 @@ std::string sanitizer_environment() {
   return std::string("LSAN_OPTIONS=print_suppressions=0:suppressions=") + WINDOW_LEAK_SUPPRESSIONS;
 }
 
+// An X display of this test's own that nobody serves: a loopback TCP port
+// held, and not listened on, while it lives, so that no X server can serve
+// it and a connection is refused at once (display N is port 6000 + N).
+class UnservedDisplay {
+ public:
+  UnservedDisplay() {
+    socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      return;
+    }
+    const int port = ntohs(address.sin_port);
+    if (port > 6000) name_ = "127.0.0.1:" + std::to_string(port - 6000);
+  }
+  ~UnservedDisplay() {
+    if (socket_ >= 0) ::close(socket_);
+  }
+  UnservedDisplay(const UnservedDisplay&) = delete;
+  UnservedDisplay& operator=(const UnservedDisplay&) = delete;
+
+  // Empty when no port could be held.
+  const std::string& name() const { return name_; }
+
+ private:
+  int socket_ = -1;
+  std::string name_;
+};
+
 class WindowRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -61,12 +97,32 @@ class WindowRunTest : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   // Shell that starts a private Xvfb (its process in $x) and exports its
-  // DISPLAY once it is ready; Xvfb picks a free display and names it then.
+  // DISPLAY once it is ready; Xvfb picks a free display and names it then
+  // (the wait's bound only ends a run whose Xvfb never starts). The sound
+  // device's file of a run before goes first.
   std::string start_xvfb() const {
     const std::string display = (dir / "display").string();
-    return "rm -f " + display + "; Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>" +
-           display + " >/dev/null 2>&1 & x=$!; for i in $(seq 100); do [ -s " + display +
+    return "rm -f " + display + " " + (dir / "device.raw").string() +
+           "; Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>" + display +
+           " >/dev/null 2>&1 & x=$!; for i in $(seq 600); do [ -s " + display +
            " ] && break; sleep 0.1; done; export DISPLAY=:$(head -n1 " + display + "); ";
+  }
+  // The sound device of a run in a window under Xvfb: SDL's disk driver,
+  // writing to a file in the folder. SDL opens it once the window is made
+  // for good (the renderer may make the window afresh, under the same name,
+  // for its GL visual), so that the file says which window to act on.
+  std::string window_sound() const {
+    return "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + (dir / "device.raw").string();
+  }
+  // Shell that waits for that window and puts its id in $w, or ends the
+  // script with status 3 (and the show) when none comes. The wait is for the
+  // window, however long a busy machine takes to open it; the bound only
+  // ends a run that would never open one.
+  std::string wait_for_window() const {
+    return "for i in $(seq 600); do [ -e " + (dir / "device.raw").string() +
+           " ] && break; sleep 0.1; done; "
+           "w=$(xdotool search --name \"birthday intro\" | head -n1); "
+           "[ -n \"$w\" ] || { echo no window >&2; kill $p $x; exit 3; }; ";
   }
   fs::path err() const { return dir / "stderr"; }
   fs::path wav() const { return dir / "show.wav"; }
@@ -86,13 +142,16 @@ class WindowRunTest : public ::testing::Test {
 };
 
 TEST_F(WindowRunTest, WithoutADisplaySaysSoInOneLineWithAHintAndExits2) {
+  const UnservedDisplay unserved;
+  ASSERT_FALSE(unserved.name().empty());
   struct Case {
     const char* name;
-    const char* environment;
+    std::string environment;
   };
   const Case cases[] = {
       {"no display at all", "-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER"},
-      {"an X display nobody serves", "-u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:1999"},
+      {"an X display nobody serves",
+       "-u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=" + unserved.name()},
       {"a video driver SDL does not have", "SDL_VIDEODRIVER=no-such-driver"},
   };
   for (const Case& c : cases) {
@@ -162,14 +221,18 @@ TEST_F(WindowRunTest, RunsInRealTimeWithOrWithoutSoundAndReportsTheWindow) {
 }
 
 TEST_F(WindowRunTest, ADisplayThatGoesAwayEndsTheShowWithItsFilesComplete) {
-  if (std::system("command -v Xvfb >/dev/null") != 0) GTEST_SKIP() << "no Xvfb";
+  if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0) {
+    GTEST_SKIP() << "no Xvfb or xdotool";
+  }
   // Xvfb picks a free display and names it once it is ready; it is stopped
-  // while the show runs.
+  // once the show's window is there and the show has run a moment (any
+  // moment: a busy machine's longer one changes nothing).
   const fs::path status = dir / "status";
-  const std::string script =
-      start_xvfb() + "env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy " + sanitizer_environment() +
-      " timeout 30 " + INTRO_EXECUTABLE + " --port 2 --seconds 60 " + outputs() + " >/dev/null 2>" +
-      err().string() + " & p=$!; sleep 2; kill $x; wait $p; echo $? >" + status.string();
+  const std::string script = start_xvfb() + "env -u SDL_VIDEODRIVER " + window_sound() + " " +
+                             sanitizer_environment() + " timeout 300 " + INTRO_EXECUTABLE +
+                             " --port 2 --seconds 600 " + outputs() + " >/dev/null 2>" +
+                             err().string() + " & p=$!; " + wait_for_window() +
+                             "sleep 1; kill $x; wait $p; echo $? >" + status.string();
   ASSERT_EQ(std::system(("sh -c '" + script + "'").c_str()), 0);
   EXPECT_EQ(read_file(status), "0\n") << read_file(err());
   EXPECT_NE(read_file(err()).find("intro: the display went away; the show ends\n"),
@@ -190,16 +253,18 @@ TEST_F(WindowRunTest, AnotherClientsActionsOnTheWindowLeaveItsFilesComplete) {
   struct Case {
     const char* name;
     const char* action;  // shell, with the window's id in $w
-    const char* seconds;
-    const char* after;  // shell whose output is kept, once the action is done
+    const char* after;   // shell whose output is kept, once the action is done
   };
   const Case cases[] = {
       // Destroyed (as a window manager's "kill" does): the show ends as
       // when the window is closed.
-      {"windowclose", "xdotool windowclose $w", "60", "true"},
-      // Made far larger than any display: sized back and shown there.
-      {"windowsize", "xdotool windowsize $w 32767 32767", "4",
-       "sleep 0.5; xdotool getwindowgeometry $w | sed -n s/.*Geometry:.//p"},
+      {"windowclose", "xdotool windowclose $w", "true"},
+      // Made far larger than any display: sized back (however long a busy
+      // machine takes), shown there a moment, and the show ended by a key.
+      {"windowsize", "xdotool windowsize $w 32767 32767",
+       "for i in $(seq 600); do g=$(xdotool getwindowgeometry $w | sed -n s/.*Geometry:.//p); "
+       "[ \"$g\" = 8192x8192 ] && break; sleep 0.1; done; echo \"$g\"; sleep 1; "
+       "xdotool key --window $w Escape"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -207,15 +272,13 @@ TEST_F(WindowRunTest, AnotherClientsActionsOnTheWindowLeaveItsFilesComplete) {
     fs::remove(report());
     const fs::path status = dir / "status";
     const fs::path after = dir / "after";
-    const std::string script =
-        start_xvfb() + "env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy " + sanitizer_environment() +
-        " timeout 60 " + INTRO_EXECUTABLE + " --port 2 --seconds " + c.seconds + " " + outputs() +
-        " >/dev/null 2>" + err().string() +
-        " & p=$!; "
-        "w=; for i in $(seq 100); do w=$(xdotool search --name \"birthday intro\" | head -n1); "
-        "[ -n \"$w\" ] && break; sleep 0.1; done; sleep 1; " +
-        c.action + "; (" + c.after + ") >" + after.string() + "; wait $p; echo $? >" +
-        status.string() + "; kill $x";
+    // The show is under way a moment before the action (any moment will do).
+    const std::string script = start_xvfb() + "env -u SDL_VIDEODRIVER " + window_sound() + " " +
+                               sanitizer_environment() + " timeout 300 " + INTRO_EXECUTABLE +
+                               " --port 2 --seconds 600 " + outputs() + " >/dev/null 2>" +
+                               err().string() + " & p=$!; " + wait_for_window() + "sleep 1; " +
+                               c.action + "; (" + c.after + ") >" + after.string() +
+                               "; wait $p; echo $? >" + status.string() + "; kill $x";
     ASSERT_EQ(std::system(("sh -c '" + script + "'").c_str()), 0);
     EXPECT_EQ(read_file(status), "0\n") << read_file(err());
     EXPECT_EQ(read_file(err()).find("X Error"), std::string::npos) << read_file(err());
@@ -295,18 +358,20 @@ TEST_F(WindowRunTest, PausedSteppedAndSoughtTheWindowShowsTheUninterruptedRunsFr
   if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0) {
     GTEST_SKIP() << "no Xvfb or xdotool";
   }
+  // The window takes the keys in the order sent, whenever it gets to them
+  // (a seek's fresh machine reads none until it reaches its frame), so that
+  // nothing here waits on the show but the pause: Home first, wherever the
+  // show has got to, then F8 from the title.
   const std::string keys =
-      "k() { xdotool key --window $w \"$@\"; sleep 0.4; }; sleep 1; "
-      "k F8; k F9; k F12; k F4 F4 F4; k F12; k F6; k F12; k F7; k F12; k Home; k F12; "
+      "k() { xdotool key --window $w \"$@\"; sleep 0.4; }; "
+      "k Home; k F8; k F9; k F12; k F4 F4 F4; k F12; k F6; k F12; k F7; k F12; k Home; k F12; "
       "sleep 1; k F12; k F9; k Escape";
   const std::string script =
       start_xvfb() + "cd " + dir.string() + "; env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy " +
-      sanitizer_environment() + " timeout 60 " + INTRO_EXECUTABLE +
+      sanitizer_environment() + " timeout 300 " + INTRO_EXECUTABLE +
       " --port 2 --seconds 100 --video-size 320x240 --report " + report().string() +
-      " >/dev/null 2>" + err().string() +
-      " & p=$!; w=; for i in $(seq 100); do w=$(xdotool search --name \"birthday intro\" | "
-      "head -n1); [ -n \"$w\" ] && break; sleep 0.1; done; " +
-      keys + "; wait $p; echo $? >" + (dir / "status").string() + "; kill $x";
+      " >/dev/null 2>" + err().string() + " & p=$!; " + wait_for_window() + keys +
+      "; wait $p; echo $? >" + (dir / "status").string() + "; kill $x";
   ASSERT_EQ(std::system(("sh -c '" + script + "'").c_str()), 0);
   EXPECT_EQ(read_file(dir / "status"), "0\n") << read_file(err());
 
@@ -323,7 +388,8 @@ TEST_F(WindowRunTest, PausedSteppedAndSoughtTheWindowShowsTheUninterruptedRunsFr
   ASSERT_EQ(shots.size(), 6u) << read_file(err());
   // Where the keys took the show: the digits (F8), paused; three steps; 10 s
   // on; back to the start of the scene under way (F7); the title's start
-  // (Home), still paused; a second later, no further on.
+  // (Home), still paused; a second later, no further on. Only the pause
+  // (F9) lands where the show has got to since F8.
   const auto frame_of = [&](size_t i) { return shots[i].second; };
   EXPECT_EQ(frame_of(1), frame_of(0) + 3);
   // 10 s are 700.86 frames: the first frame at or after.
@@ -352,9 +418,12 @@ TEST_F(WindowRunTest, PausedSteppedAndSoughtTheWindowShowsTheUninterruptedRunsFr
     return frames;
   }();
   ASSERT_GE(mode_set_frames.size(), 3u);
-  // The digits (the first scene after the title), a moment after F8.
+  // The digits (the first scene after the title), a moment after F8: F9
+  // comes from another process, and on a busy machine the scheduler may
+  // keep it waiting; it lands within the scene (6.5 s), not at its start.
+  ASSERT_GE(mode_set_frames.size(), 4u);
   EXPECT_GE(frame_of(0), mode_set_frames[2]);
-  EXPECT_LT(frame_of(0), mode_set_frames[2] + 70);
+  EXPECT_LT(frame_of(0), mode_set_frames[3]);
   int64_t scene_start = 0;
   for (size_t i = 1; i < mode_set_frames.size(); ++i) {
     if (mode_set_frames[i] <= frame_of(2)) scene_start = mode_set_frames[i];

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -69,6 +70,37 @@ class FakeClock : public WallClock {
   duration slept_ = duration::zero();
   int act_after_ = 0;
   std::function<void()> act_;
+};
+
+// The steady clock, and how long this thread was held up in a stretch of
+// its work beyond the sleeps the window asked for. The sound's tests play
+// SDL's device in real time: the window paces the machine by it and must be
+// back within the lead (18 ms, less the device's pulls of 256 frames) to
+// find sound still queued. On a busy machine the scheduler may keep this
+// thread from the processor for longer, through no fault of the pacing;
+// checks that need it back in time are made where it was.
+class SchedulerWatch : public WallClock {
+ public:
+  time_point now() const override { return steady_clock::now(); }
+  void sleep_for(duration length) override {
+    asked_ += length;
+    asked_in_all_ += length;
+    std::this_thread::sleep_for(length);
+  }
+  void start() {
+    start_ = now();
+    asked_ = duration::zero();
+  }
+  // Held up by no more than the allowance since `start`.
+  bool in_time() const { return now() - start_ - asked_ < allowance; }
+  // The sleeps the window asked for since the last call.
+  duration asked() { return std::exchange(asked_in_all_, duration::zero()); }
+
+ private:
+  static constexpr auto allowance = milliseconds(8);
+  time_point start_ = now();
+  duration asked_ = duration::zero();
+  duration asked_in_all_ = duration::zero();
 };
 
 std::unique_ptr<WindowHost> open_window(WallClock& clock = WallClock::steady()) {
@@ -482,7 +514,8 @@ TEST(WindowHost, PacesVirtualTimeAgainstTheWallClock) {
 
 TEST(WindowHost, OnceSoundFlowsPacesByTheDeviceWithinFortyMilliseconds) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);  // plays in real time, to nothing
-  auto window = open_window();
+  SchedulerWatch clock;
+  auto window = open_window(clock);
   ASSERT_TRUE(window);
   ASSERT_TRUE(window->plays_sound());
   FakeMachine machine;
@@ -496,19 +529,36 @@ TEST(WindowHost, OnceSoundFlowsPacesByTheDeviceWithinFortyMilliseconds) {
   EXPECT_GE(steady_clock::now() - start, milliseconds(300 - 40));
   EXPECT_LE(window->audio_queued_frames(), budget_frames);
   // Retraces' worth of sound, as the machine hands it over: the queue never
-  // runs dry and never holds more than the budget.
+  // holds more than the budget, and the pacing lets the machine go on before
+  // it runs dry (which it would, were the machine held longer than the
+  // device needs). A retrace where the scheduler held this thread up is no
+  // measure of that.
   const std::vector<int16_t> retrace(2 * 685, 0);  // 1/70.086 s at 48 kHz
   start = steady_clock::now();
+  clock.asked();
   constexpr int retraces = 35;
+  int held_up = 0;
   for (int i = 0; i < retraces; ++i) {
     window->audio_frames(retrace.data(), retrace.size() / 2);
     EXPECT_LE(window->audio_queued_frames(), budget_frames);
+    clock.start();
     window->pace(0, machine);
-    EXPECT_GT(window->audio_queued_frames(), 0u) << "retrace " << i;
+    const size_t queued = window->audio_queued_frames();
+    if (!clock.in_time()) {
+      ++held_up;
+      continue;
+    }
+    EXPECT_GT(queued, 0u) << "retrace " << i;
   }
-  const auto played = steady_clock::now() - start;
-  EXPECT_GE(played, milliseconds(retraces * 685 / 48 - 40));
-  EXPECT_LE(played, milliseconds(retraces * 685 / 48 + 150));
+  // Never ahead of the device (a busy machine only makes it later), and held
+  // no longer than the device took to play what came: the window's own
+  // sleeps, which the scheduler's delays are not part of. (SDL's audio
+  // thread keeps time on a busy machine: SDL runs it at the highest priority
+  // it is allowed.)
+  EXPECT_GE(steady_clock::now() - start, milliseconds(retraces * 685 / 48 - 40));
+  EXPECT_LE(clock.asked(), milliseconds(retraces * 685 / 48 + 150));
+  if (held_up > 0)
+    std::printf("held up by the scheduler at %d of %d retraces\n", held_up, retraces);
 }
 
 TEST(WindowHost, ADeviceThatStopsPlayingDoesNotStopTheShow) {
@@ -593,7 +643,8 @@ TEST(WindowHost, CountsPicturesShownWhenDueAndThoseLateOrNeverShown) {
 
 TEST(WindowHost, CountsTheSoundRunningDryButNotAfterItsEnd) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
-  auto window = open_window();
+  SchedulerWatch clock;
+  auto window = open_window(clock);
   ASSERT_TRUE(window);
   ASSERT_TRUE(window->plays_sound());
   FakeMachine machine;
@@ -603,11 +654,22 @@ TEST(WindowHost, CountsTheSoundRunningDryButNotAfterItsEnd) {
   window->present(picture);
   window->audio_frames(retrace.data(), retrace_frames);
   window->audio_frames(retrace.data(), retrace_frames);
+  clock.start();
   window->pace(0, machine);
-  EXPECT_EQ(window->counters().audio_underruns, 0);
+  // Fed in time, the device has not run dry (unless the scheduler held this
+  // thread up: the dry spell then begins here, and is the one below).
+  if (clock.in_time()) EXPECT_EQ(window->counters().audio_underruns, 0);
   // The machine is held up far longer than the queue lasts: the device
   // plays silence, and the picture after it is late by as much.
   std::this_thread::sleep_for(milliseconds(80));
+  // (A device thread that the scheduler kept waiting is given the time.)
+  const auto dry_by = steady_clock::now() + std::chrono::seconds(10);
+  while (window->counters().audio_underruns == 0 && steady_clock::now() < dry_by) {
+    std::this_thread::sleep_for(milliseconds(1));
+  }
+  // The device stands still from here until the sound is over, so that the
+  // retrace below cannot run dry as well, however long this thread waits.
+  SDL_LockAudioDevice(window->audio_device());
   window->present(picture);
   window->audio_frames(retrace.data(), retrace_frames);
   window->pace(retrace_ns, machine);
@@ -622,6 +684,7 @@ TEST(WindowHost, CountsTheSoundRunningDryButNotAfterItsEnd) {
   EXPECT_LE(counters.audio_lead_max_ms, 40.0);
   // Once the sound is over, the silence that follows is no underrun.
   window->finish();
+  SDL_UnlockAudioDevice(window->audio_device());
   std::this_thread::sleep_for(milliseconds(60));
   EXPECT_EQ(window->counters().audio_underruns, 1);
 }

@@ -3,7 +3,7 @@
 // and the commit it was built from.
 //   node tests/release/web_archive_test.mjs FOLDER VERSION
 // Exits 77 (skipped) when Chromium or playwright-core is missing.
-import { missing, openBrowser, openPage } from '../web/browser.mjs';
+import { missing, openBrowser, openPage, patience } from '../web/browser.mjs';
 
 const [folder, version] = process.argv.slice(2);
 const absent = await missing(folder);
@@ -26,7 +26,7 @@ try {
   await page.goto(session.url);
   const shown = await page
     .waitForFunction(() => window.introPage?.state.picturesMade > 0, null,
-                     { timeout: 10000, polling: 50 })
+                     { timeout: patience, polling: 50 })
     .then(() => true, () => false);
   console.log(`first picture ${Date.now() - started} ms after the page was asked for`);
   check('the page shows the machine\'s first picture', shown);

@@ -67,6 +67,11 @@ export function pageState(page) {
   return page.evaluate(() => ({ ...window.introPage.state, capture: null }));
 }
 
+// How long a wait on the page may last before its check fails: a bound on
+// failure only, long enough for a busy machine's Chromium (every wait ends
+// as soon as what it waits for holds).
+export const patience = 60000;
+
 // Waits up to `timeout` ms for `test(arg)` to hold in the page: true if it did.
 export const waitFor = (page, test, arg, timeout) =>
   page.waitForFunction(test, arg, { timeout, polling: 50 }).then(() => true, () => false);

@@ -7,7 +7,9 @@
 // missing.
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
-import { checks, openBrowser, openPage, pageState, testArguments, waitFor } from './browser.mjs';
+import {
+  checks, openBrowser, openPage, pageState, patience, testArguments, waitFor,
+} from './browser.mjs';
 import { readPngRgb } from './png.mjs';
 
 const [webDir, introExe, workDir] = await testArguments();
@@ -53,20 +55,24 @@ try {
     const page = await openPage(session.browser, errors);
     const started = Date.now();
     await page.goto(session.url);
-    const shown = await waitFor(page, () => window.introPage?.state.picturesMade > 0, null, 10000);
+    const shown = await waitFor(page, () => window.introPage?.state.picturesMade > 0, null, patience);
     console.log(`first picture ${Date.now() - started} ms after the page was asked for`);
     check('the page shows the machine\'s screen', shown);
-    await page.waitForTimeout(300);
-    const menu = await pageState(page);
-    check('the port menu is in text mode', menu.mode === textMode && !menu.menuDone,
-          JSON.stringify(menu.modes));
-    const lit = await page.evaluate(() => {
+    // The menu's text comes a few pictures after the first, however long a
+    // busy machine takes over them.
+    // The lit pixels on the canvas when more than `least`, else 0.
+    const litPixels = (least = 0) => {
       const canvas = document.getElementById('screen');
       const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
       let count = 0;
       for (let i = 0; i < pixels.length; i += 4) if (pixels[i] | pixels[i + 1] | pixels[i + 2]) ++count;
-      return count;
-    });
+      return count > least ? count : 0;
+    };
+    await waitFor(page, litPixels, 1000, patience);
+    const menu = await pageState(page);
+    check('the port menu is in text mode', menu.mode === textMode && !menu.menuDone,
+          JSON.stringify(menu.modes));
+    const lit = await page.evaluate(litPixels);
     check('the menu\'s text is on the canvas', lit > 1000, `${lit} lit pixels`);
     check('the page offers the eight ports as buttons',
           (await page.locator('#ports button:visible').count()) === 8);
@@ -78,19 +84,23 @@ try {
       [{ width: 300, height: 600 }, { width: 300, height: 225 }],
     ]) {
       await page.setViewportSize(viewport);
-      await page.waitForTimeout(100);
+      // Laid out anew once the page has seen the resize.
+      await waitFor(page, ({ width, height }) => {
+        const box = document.getElementById('screen-box').getBoundingClientRect();
+        return box.width === width && box.height === height;
+      }, expected, patience);
       const box = await page.locator('#screen-box').boundingBox();
       check(`in ${viewport.width}x${viewport.height} the screen is ${expected.width}x${expected.height}`,
             box.width === expected.width && box.height === expected.height, JSON.stringify(box));
     }
     await page.setViewportSize({ width: 800, height: 700 });
     await page.click('#fullscreen');
-    const full = await waitFor(page, () => document.fullscreenElement?.id === 'stage', null, 3000);
+    const full = await waitFor(page, () => document.fullscreenElement?.id === 'stage', null, patience);
     check('the full-screen button fills the screen with the stage', full);
     if (full) await page.evaluate(() => document.exitFullscreen());
 
     await page.keyboard.press('2');
-    const into = await waitFor(page, () => window.introPage.state.modes.includes(0x13), null, 5000);
+    const into = await waitFor(page, () => window.introPage.state.modes.includes(0x13), null, patience);
     check('a digit starts the show', into, JSON.stringify((await pageState(page)).modes));
     check('the port buttons go once the show runs',
           (await page.locator('#ports button:visible').count()) === 0);
@@ -103,12 +113,12 @@ try {
       buffer: Buffer.from('Dear friend, this is a letter and no module at all.\n'.repeat(20)),
     });
     const refused = await waitFor(
-      page, () => document.getElementById('message').textContent.includes('Not a module'), null, 3000);
+      page, () => document.getElementById('message').textContent.includes('Not a module'), null, patience);
     check('a bad module gives a message on the page', refused,
           await page.locator('#message').textContent());
     const restarted = await waitFor(
       page, (runs) => { const s = window.introPage.state; return s.runs === runs + 1 && s.frame > 70; },
-      runsBefore, 5000);
+      runsBefore, patience);
     const afterBad = await pageState(page);
     check('after a bad module the show goes on, past the menu',
           restarted && !afterBad.ended && afterBad.mode !== textMode, JSON.stringify(afterBad));
@@ -118,7 +128,7 @@ try {
       buffer: readFileSync(`${webDir}/quibbart.mod`),
     });
     const taken = await waitFor(
-      page, () => document.getElementById('message').textContent === 'Playing mine.mod.', null, 3000);
+      page, () => document.getElementById('message').textContent === 'Playing mine.mod.', null, patience);
     check('a dropped module is taken', taken, await page.locator('#message').textContent());
     await page.close();
   }
@@ -143,10 +153,10 @@ try {
 
     const page = await openPage(session.browser, errors);
     await page.goto(`${session.url}?port=2&capture=${captureFrame}`);
-    await waitFor(page, () => window.introPage?.state.picturesMade > 0, null, 10000);
+    await waitFor(page, () => window.introPage?.state.picturesMade > 0, null, patience);
     // The first click only starts the sound; the show goes on.
     await page.click('#screen');
-    const captured = await waitFor(page, () => window.introPage.state.capture, null, 30000);
+    const captured = await waitFor(page, () => window.introPage.state.capture, null, patience);
     check(`frame ${captureFrame} was kept`, captured);
     if (captured) {
       const picture = await page.evaluate(() => {
@@ -183,14 +193,14 @@ try {
           JSON.stringify(await pageState(page)));
     await page.screenshot({ path: `${workDir}/page-text.png` });
     await page.keyboard.press('x');
-    const ended = await waitFor(page, () => window.introPage.state.ended, null, 3000);
+    const ended = await waitFor(page, () => window.introPage.state.ended, null, patience);
     const end = await pageState(page);
     check(`a key ${textPageFrame !== null ? 'at a text page' : 'during the show (no text pages yet)'}` +
           ' ends the show in text mode', ended && end.mode === textMode, JSON.stringify(end));
     await page.click('#again');
     const again = await waitFor(
       page, () => { const s = window.introPage.state; return s.runs === 2 && s.frame > 70; }, null,
-      5000);
+      patience);
     const second = await pageState(page);
     check('"Run again" starts the show afresh, past the menu',
           again && !second.ended && second.mode !== textMode, JSON.stringify(second));
@@ -201,7 +211,7 @@ try {
   {
     const page = await openPage(session.browser, errors);
     await page.goto(`${session.url}?port=12&screenshot=1`);
-    const told = await waitFor(page, () => window.introPage?.state.ended, null, 10000);
+    const told = await waitFor(page, () => window.introPage?.state.ended, null, patience);
     const state = await pageState(page);
     check('a bad address parameter is named on the page and nothing runs',
           told && state.picturesMade === 0 &&

@@ -9,7 +9,9 @@
 // missing.
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
-import { checks, openBrowser, openPage, pageState, testArguments, waitFor } from './browser.mjs';
+import {
+  checks, openBrowser, openPage, pageState, patience, testArguments, waitFor,
+} from './browser.mjs';
 import { readPngRgb } from './png.mjs';
 
 const [webDir, introExe, workDir] = await testArguments();
@@ -36,7 +38,7 @@ execFileSync(introExe, ['--headless', '--port', '2', '--seconds', '60',
 const seekDone = (page) => waitFor(page, () => {
   const seeks = window.introPage.state.seeks;
   return seeks.length && seeks[seeks.length - 1].shownAt !== null;
-}, null, 10000);
+}, null, patience);
 const lastSeek = async (page) => (await pageState(page)).seeks.at(-1);
 // The picture on the canvas, hashed as the page hashes the machine's.
 const canvasHash = (page) => page.evaluate(() => {
@@ -48,8 +50,21 @@ const canvasHash = (page) => page.evaluate(() => {
   }
   return h;
 });
+// Until two display refreshes after this call have come: any picture due
+// before it is then on the screen, however late a busy machine's refreshes.
+const refreshed = async (page) => {
+  const from = (await pageState(page)).refreshes;
+  await waitFor(page, (n) => window.introPage.state.refreshes >= n + 2, from, patience);
+};
 const hashes = (page) => page.evaluate(() => window.introPage.hashes());
 const stats = (page) => page.evaluate(() => window.introPage.audioStats());
+// The worklet's figures, with the audio context's clock (in ms) as they
+// were read: the clock moves on by what the device played, so that a device
+// a busy machine slows down is slower in both.
+const soundAndClock = (page) => page.evaluate(async () => {
+  const sound = await window.introPage.audioStats();
+  return { ...sound, audioMs: window.introPage.clocks().audioMs };
+});
 
 // The frames from `first` on that both records hold, and those that differ.
 function compare(reference, seen, first) {
@@ -73,7 +88,7 @@ try {
   {
     const page = await openPage(session.browser, errors);
     await page.goto(`${session.url}?port=2&scene=moire&capture=${moireFrame}`);
-    const timed = await waitFor(page, () => window.introPage?.state.timeline, null, 15000);
+    const timed = await waitFor(page, () => window.introPage?.state.timeline, null, patience);
     const state = await pageState(page);
     const line = state.timeline;
     console.log(`timeline found in ${line?.scan_ms} ms`);
@@ -83,7 +98,7 @@ try {
             JSON.stringify(sceneNames.map((name, i) => [name, sceneFrames[i]])) &&
           line.end_frame === sceneFrames[7],
           JSON.stringify({ line, sceneFrames }));
-    const captured = await waitFor(page, () => window.introPage.state.capture, null, 10000);
+    const captured = await waitFor(page, () => window.introPage.state.capture, null, patience);
     const expected = readPngRgb(moireShot);
     const picture = captured && await page.evaluate(() => Array.from(window.introPage.state.capture.rgb));
     check('?scene=moire opens on the moire\'s first frame, the headless host\'s picture',
@@ -101,9 +116,9 @@ try {
   {
     const page = await openPage(session.browser, errors);
     await page.goto(`${session.url}?port=2`);
-    await waitFor(page, () => window.introPage?.state.timeline, null, 15000);
+    await waitFor(page, () => window.introPage?.state.timeline, null, patience);
     await page.click('#screen');  // starts the sound
-    await page.waitForTimeout(500);
+    await waitFor(page, () => window.introPage.clocks().audioMs > 0, null, patience);
     const line = (await pageState(page)).timeline;
     const box = await page.locator('#timeline-bar').boundingBox();
     // Each way of seeking lands on a frame; a run sought to 1.5 s before it
@@ -127,16 +142,20 @@ try {
       await act();
       await seekDone(page);
       const seek = await lastSeek(page);
-      const soon = await stats(page);
-      await page.waitForTimeout(1000);
+      const soon = await soundAndClock(page);
+      // The frames to compare, and a second of the sound after the seek.
+      await waitFor(page, ({ frame, count, since }) =>
+        window.introPage.state.frame >= frame + count &&
+          window.introPage.clocks().audioMs >= since + 1000,
+      { frame: seek.frame, count: framesCompared, since: soon.audioMs }, patience);
       const seen = await hashes(page);
-      const after = await stats(page);
+      const after = await soundAndClock(page);
       const stateAfter = await pageState(page);
       // The reference: the same frames reached by playing through them.
       await page.evaluate(() => window.introPage.record(true));
       await page.evaluate((s) => window.introPage.seek(Math.max(0, s - 1.5)), seek.seconds);
       await waitFor(page, ({ frame, count }) => window.introPage.state.frame >= frame + count,
-                    { frame: seek.frame, count: framesCompared }, 10000);
+                    { frame: seek.frame, count: framesCompared }, patience);
       const reference = await hashes(page);
       const { compared, differ } = compare(reference, seen, seek.frame);
       check(`${way}: to frame ${seek.frame} in ${seek.latencyMs.toFixed(0)} ms; ` +
@@ -144,10 +163,13 @@ try {
             compared >= framesCompared - 2 && differ.length === 0 && !stateAfter.ended &&
             stateAfter.mode !== textMode,
             `${compared} compared; ${differ.slice(0, 5).join(', ')}; ended ${stateAfter.ended}`);
-      // The sound plays on from there: most of a second of the card's frames
-      // (30870 a second) went out, and it never ran dry.
+      // The sound plays on from there: in the second after it, the card's
+      // frames (30870 a second) went out as the audio clock moved on (less
+      // what the two readings' round trips to the worklet take), and it never
+      // ran dry.
+      const heard = ((after.audioMs - soon.audioMs) / 1000) * 30870;
       check(`${way}: the sound plays in the second after it, without an underrun`,
-            after.underruns === before.underruns && after.taken - soon.taken > 0.8 * 30870,
+            after.underruns === before.underruns && after.taken - soon.taken > 0.8 * heard,
             JSON.stringify({ before, soon, after }));
       await page.evaluate((s) => window.introPage.seek(s), seek.seconds);  // back for the next
       await seekDone(page);
@@ -160,7 +182,7 @@ try {
 
     // --- pause and steps ---------------------------------------------------------
     await page.keyboard.press('F9');
-    await page.waitForTimeout(300);
+    await refreshed(page);
     const held = await pageState(page);
     const heldStats = await stats(page);
     const heldClock = await page.evaluate(() => window.introPage.clocks().showMs);
@@ -178,7 +200,7 @@ try {
     const steps = [];
     for (let i = 0; i < 3; ++i) {
       await page.keyboard.press('F4');
-      await waitFor(page, (f) => window.introPage.state.shownFrame > f, held.shownFrame + i, 3000);
+      await waitFor(page, (f) => window.introPage.state.shownFrame > f, held.shownFrame + i, patience);
       await page.waitForTimeout(100);
       const s = await pageState(page);
       const recorded = (await hashes(page)).pictures[s.shownFrame];
@@ -199,7 +221,7 @@ try {
           `${stepFrames} card frames for ${(steppedClock - heldClock).toFixed(2)} ms`);
     await page.keyboard.press('Pause');
     const resumed = await waitFor(
-      page, (f) => window.introPage.state.shownFrame > f + 10, held.shownFrame + 3, 3000);
+      page, (f) => window.introPage.state.shownFrame > f + 10, held.shownFrame + 3, patience);
     const playing = await pageState(page);
     check('Pause plays on from the frame shown, without a seek',
           resumed && !playing.paused && playing.seeks.length === keySeeks.length,
@@ -214,12 +236,14 @@ try {
     }, hidden);
     const stallsBefore = await page.evaluate(() => window.introPage.pacerStalls());
     await setHidden(true);
-    await page.waitForTimeout(200);
+    await refreshed(page);
     const hidden = await pageState(page);
     await page.waitForTimeout(1500);
     const stillHidden = await pageState(page);
     await setHidden(false);
-    await page.waitForTimeout(700);
+    // Shown again: its first new picture is the one after the hidden one,
+    // not one as far on as the time it was hidden.
+    await waitFor(page, (f) => window.introPage.state.shownFrame > f, hidden.shownFrame, patience);
     const visible = await pageState(page);
     const stallsAfter = await page.evaluate(() => window.introPage.pacerStalls());
     check('a hidden tab holds the show; shown again it plays on from there',
@@ -245,7 +269,7 @@ try {
     await page.screenshot({ path: `${workDir}/page-timeline.png` });
     const other = await openPage(session.browser, errors);
     await other.goto(link);
-    await waitFor(other, () => window.introPage?.state.seeks.at(-1)?.shownAt, null, 15000);
+    await waitFor(other, () => window.introPage?.state.seeks.at(-1)?.shownAt, null, patience);
     const opened = await lastSeek(other);
     check('paused, the address is a link that opens the page on the frame shown',
           /[?&]t=\d+\.\d\d/.test(link) && opened?.frame === here.shownFrame,
@@ -258,12 +282,12 @@ try {
   {
     const page = await openPage(session.browser, errors);
     await page.goto(session.url);
-    await waitFor(page, () => window.introPage?.state.picturesMade > 0, null, 10000);
+    await waitFor(page, () => window.introPage?.state.picturesMade > 0, null, patience);
     await page.waitForTimeout(300);
     check('at the menu there is no timeline yet',
           !(await pageState(page)).timeline && !(await page.locator('#timeline').isVisible()));
     await page.keyboard.press('2');
-    const timed = await waitFor(page, () => window.introPage.state.timeline, null, 10000);
+    const timed = await waitFor(page, () => window.introPage.state.timeline, null, patience);
     await page.keyboard.press('F8');
     await seekDone(page);
     await page.waitForTimeout(300);
@@ -273,7 +297,7 @@ try {
           sought.seeks[0].frame === sceneFrames[0] && sought.mode !== textMode && !sought.ended,
           JSON.stringify({ seeks: sought.seeks, mode: sought.mode }));
     await page.keyboard.press('x');
-    const ended = await waitFor(page, () => window.introPage.state.ended, null, 3000);
+    const ended = await waitFor(page, () => window.introPage.state.ended, null, patience);
     check('another key still ends the show', ended && (await pageState(page)).mode === textMode);
     await page.keyboard.press('F8');
     await seekDone(page);
