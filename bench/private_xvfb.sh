@@ -4,7 +4,7 @@
 start_private_xvfb() {
   # Xvfb picks a free display and writes its number once it is ready.
   exec 3>"$1/display"
-  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp >"$1/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -noreset -screen 0 1600x1200x24 -nolisten tcp >"$1/xvfb.log" 2>&1 &
   xvfb_pid=$!
   exec 3>&-
   for _ in $(seq 100); do

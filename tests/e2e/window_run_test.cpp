@@ -98,12 +98,14 @@ class WindowRunTest : public ::testing::Test {
   }
   // Shell that starts a private Xvfb (its process in $x) and exports its
   // DISPLAY once it is ready; Xvfb picks a free display and names it then
-  // (the wait's bound only ends a run whose Xvfb never starts). The sound
-  // device's file of a run before goes first.
+  // (the wait's bound only ends a run whose Xvfb never starts). It does not
+  // reset when its last client leaves: xdotool's searches come and go, and
+  // the show connecting during a reset could not open the display. The
+  // sound device's file of a run before goes first.
   std::string start_xvfb() const {
     const std::string display = (dir / "display").string();
     return "rm -f " + display + " " + (dir / "device.raw").string() +
-           "; Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>" + display +
+           "; Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1024x768x24 3>" + display +
            " >/dev/null 2>&1 & x=$!; for i in $(seq 600); do [ -s " + display +
            " ] && break; sleep 0.1; done; export DISPLAY=:$(head -n1 " + display + "); ";
   }
