@@ -471,6 +471,9 @@ std::string without_proc(const fs::path& folder) {
   const fs::path script = folder / "noproc";
   std::ofstream(script)
       << "#!/bin/sh\n"
+         // LeakSanitizer reads /proc at the end of a sanitized run, and fails
+         // the run where it is hidden.
+         "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"\n"
          "exec unshare -m sh -c 'mount -t tmpfs none /proc && exec \"$0\" \"$@\"' "
          "\"$@\"\n";
   fs::permissions(script, fs::perms::owner_all);
