@@ -466,19 +466,23 @@ TEST_F(ExitTest, TargetsThatAreNotFilesAreWrittenInPlace) {
 // A script that runs a command where /proc is not mounted (in a mount
 // namespace of its own), as in some containers: outputs are then staged
 // under hidden names, and the program finds its folder without /proc/self/exe.
-// Empty where this machine does not let a test make one.
+// Empty where this machine does not let a test make one, and in a sanitized
+// build: the sanitizers read their options from /proc/self/environ, and
+// LeakSanitizer reads /proc at the run's end and fails it where it is hidden.
 std::string without_proc(const fs::path& folder) {
+#if defined(__SANITIZE_ADDRESS__)
+  (void)folder;
+  return "";
+#else
   const fs::path script = folder / "noproc";
   std::ofstream(script)
       << "#!/bin/sh\n"
-         // LeakSanitizer reads /proc at the end of a sanitized run, and fails
-         // the run where it is hidden.
-         "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"\n"
          "exec unshare -m sh -c 'mount -t tmpfs none /proc && exec \"$0\" \"$@\"' "
          "\"$@\"\n";
   fs::permissions(script, fs::perms::owner_all);
   const e2e::Outcome probe = e2e::run_shell(script.string() + " sh -c 'test ! -e /proc/self'");
   return probe.status == 0 ? script.string() : "";
+#endif
 }
 
 // Without anonymous files, a run that is killed leaves its hidden files; the
@@ -486,7 +490,8 @@ std::string without_proc(const fs::path& folder) {
 // stay, and it completes its file.
 TEST_F(ExitTest, AKilledRunsHiddenFilesAreRemovedByTheNextRunNotALiveOnes) {
   const std::string noproc = without_proc(dir);
-  if (noproc.empty()) GTEST_SKIP() << "no mount namespace to hide /proc in";
+  if (noproc.empty())
+    GTEST_SKIP() << "/proc cannot be hidden here (no mount namespace, or a sanitized build)";
   const fs::path script = dir / "scenario";
   // A background command is the program itself (the script and unshare
   // exec it), so that the kill reaches it.
@@ -518,7 +523,8 @@ TEST_F(ExitTest, AKilledRunsHiddenFilesAreRemovedByTheNextRunNotALiveOnes) {
 // from the name it was started by, however it was started.
 TEST_F(ExitTest, WithoutProcTheProgramFindsItsOwnFolder) {
   const std::string noproc = without_proc(dir);
-  if (noproc.empty()) GTEST_SKIP() << "no mount namespace to hide /proc in";
+  if (noproc.empty())
+    GTEST_SKIP() << "/proc cannot be hidden here (no mount namespace, or a sanitized build)";
   const fs::path built = fs::path(INTRO_EXECUTABLE).parent_path();
   fs::create_directory(dir / "bin");
   for (const char* file : {"intro", "libintro_video.so", "quibbart.mod"}) {
