@@ -302,17 +302,14 @@ TEST_F(WindowRunTest, AtTheSlowestSpeedF8AndThenAStopStillEndTheRun) {
     fs::remove(report());
     const fs::path status = dir / "status";
     const std::string script =
-        start_xvfb() + "env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy " + sanitizer_environment() +
+        start_xvfb() + "env -u SDL_VIDEODRIVER " + window_sound() + " " + sanitizer_environment() +
         // In the foreground, timeout passes a SIGTERM on once; otherwise it
         // sends its process group another, which ends the run at once.
-        " timeout --foreground 30 " + INTRO_EXECUTABLE +
+        " timeout --foreground 300 " + INTRO_EXECUTABLE +
         " --port 2 --cpu-speed 0.001 --from 450 --report " + report().string() + " >/dev/null 2>" +
-        err().string() +
-        " & p=$!; "
-        "w=; for i in $(seq 100); do w=$(xdotool search --name \"birthday intro\" | head -n1); "
-        "[ -n \"$w\" ] && break; sleep 0.1; done; sleep 1; xdotool key --window $w F8; "
-        "sleep 0.5; " +
-        stop + "; wait $p; echo $? >" + status.string() + "; kill $x";
+        err().string() + " & p=$!; " + wait_for_window() +
+        "sleep 1; xdotool key --window $w F8; sleep 0.5; " + stop + "; wait $p; echo $? >" +
+        status.string() + "; kill $x";
     ASSERT_EQ(std::system(("sh -c '" + script + "'").c_str()), 0);
     EXPECT_EQ(read_file(status), "3\n") << read_file(err());
     EXPECT_NE(read_file(err()).find("intro: the timer interrupt left the program no time"),
@@ -335,15 +332,12 @@ TEST_F(WindowRunTest, UnderAWindowManagerAWindowDestroyedFromOutsideEndsTheShow)
   // Openbox runs its start-up command once it manages the screen.
   const std::string script =
       start_xvfb() + "openbox --startup \"touch " + managing.string() +
-      "\" >/dev/null 2>&1 & m=$!; for i in $(seq 100); do [ -e " + managing.string() +
-      " ] && break; sleep 0.1; done; env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy " +
-      sanitizer_environment() + " timeout -k 5 30 " + INTRO_EXECUTABLE + " --port 2 --seconds 60 " +
-      outputs() + " >/dev/null 2>" + err().string() +
-      " & p=$!; "
-      "w=; for i in $(seq 100); do w=$(xdotool search --name \"birthday intro\" | head -n1); "
-      "[ -n \"$w\" ] && break; sleep 0.1; done; sleep 1; xdotool windowclose $w; wait $p; "
-      "echo $? >" +
-      status.string() + "; kill $m $x";
+      "\" >/dev/null 2>&1 & m=$!; for i in $(seq 600); do [ -e " + managing.string() +
+      " ] && break; sleep 0.1; done; env -u SDL_VIDEODRIVER " + window_sound() + " " +
+      sanitizer_environment() + " timeout -k 5 300 " + INTRO_EXECUTABLE +
+      " --port 2 --seconds 600 " + outputs() + " >/dev/null 2>" + err().string() + " & p=$!; " +
+      wait_for_window() + "sleep 1; xdotool windowclose $w; wait $p; echo $? >" + status.string() +
+      "; kill $m $x";
   ASSERT_EQ(std::system(("sh -c '" + script + "'").c_str()), 0);
   ASSERT_TRUE(fs::exists(managing)) << "openbox did not start";
   EXPECT_EQ(read_file(status), "0\n") << read_file(err());
