@@ -293,6 +293,9 @@ TEST_F(WindowRunTest, AnotherClientsActionsOnTheWindowLeaveItsFilesComplete) {
 // At the slowest speed, from 450 s on, the music's timer interrupt leaves the
 // program no time: F8 (whose scan looks for scenes that never come) does not
 // freeze the window, and closing it or SIGTERM still ends the run, given up.
+// The keys wait for F12's screenshot, which the window takes once it shows
+// the run from 450 s: before that (the run up to it, unseen, takes a while on
+// a busy machine) the program would still take the stop itself.
 TEST_F(WindowRunTest, AtTheSlowestSpeedF8AndThenAStopStillEndTheRun) {
   if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0) {
     GTEST_SKIP() << "no Xvfb or xdotool";
@@ -301,15 +304,19 @@ TEST_F(WindowRunTest, AtTheSlowestSpeedF8AndThenAStopStillEndTheRun) {
     SCOPED_TRACE(stop);
     fs::remove(report());
     const fs::path status = dir / "status";
+    const fs::path shot = dir / "intro-shot-0001.png";
+    fs::remove(shot);
     const std::string script =
-        start_xvfb() + "env -u SDL_VIDEODRIVER " + window_sound() + " " + sanitizer_environment() +
+        "cd " + dir.string() + "; " + start_xvfb() + "env -u SDL_VIDEODRIVER " + window_sound() +
+        " " + sanitizer_environment() +
         // In the foreground, timeout passes a SIGTERM on once; otherwise it
         // sends its process group another, which ends the run at once.
         " timeout --foreground 300 " + INTRO_EXECUTABLE +
         " --port 2 --cpu-speed 0.001 --from 450 --report " + report().string() + " >/dev/null 2>" +
         err().string() + " & p=$!; " + wait_for_window() +
-        "sleep 1; xdotool key --window $w F8; sleep 0.5; " + stop + "; wait $p; echo $? >" +
-        status.string() + "; kill $x";
+        "xdotool key --window $w F12; for i in $(seq 600); do [ -e " + shot.string() +
+        " ] && break; sleep 0.1; done; xdotool key --window $w F8; sleep 0.5; " + stop +
+        "; wait $p; echo $? >" + status.string() + "; kill $x";
     ASSERT_EQ(std::system(("sh -c '" + script + "'").c_str()), 0);
     EXPECT_EQ(read_file(status), "3\n") << read_file(err());
     EXPECT_NE(read_file(err()).find("intro: the timer interrupt left the program no time"),
