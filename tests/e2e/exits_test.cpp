@@ -176,6 +176,20 @@ INSTANTIATE_TEST_SUITE_P(StopSignals, SignalExitTest,
                          ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
                          [](const auto& info) { return signal_name(info.param); });
 
+// Whether the file a live run is writing in `folder` (staged under no name
+// until its commit) holds `text` yet.
+bool staged_file_holds(pid_t pid, const fs::path& folder, const std::string& text) {
+  std::error_code fault;
+  for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", fault)) {
+    const fs::path target = fs::read_symlink(fd.path(), fault);
+    if (!fault && target.parent_path() == folder &&
+        read_file(fd.path()).find(text) != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // At the slowest speed the music's timer interrupt takes longer than its
 // period (from about 444 s in, a fraction of a second of the host's): the
 // program never runs again to take the stop's key, and the run is given up a
@@ -185,6 +199,10 @@ TEST_F(ExitTest, AStopSignalEndsARunThatItsTimerInterruptStarves) {
   struct Case {
     const char* what;
     std::vector<std::string> extra;
+    // The signal comes once the staged trace holds this (the music has
+    // started: a busy machine may take seconds to get there), or after
+    // `signal_after_ms`.
+    const char* signal_once_traced;
     int signal_after_ms;
     int status;
     const char* says;  // "" for nothing
@@ -195,10 +213,11 @@ TEST_F(ExitTest, AStopSignalEndsARunThatItsTimerInterruptStarves) {
   const Case cases[] = {
       {"the show",
        {"--trace", trace.string()},
-       700,
+       "\"event\": \"replay_start\"",
+       0,
        3,
        "intro: the timer interrupt left the program no time to end"},
-      {"the scan for --from", {"--from", "moire", "--wav", wav.string()}, 100, 0, ""},
+      {"the scan for --from", {"--from", "moire", "--wav", wav.string()}, "", 100, 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -210,6 +229,10 @@ TEST_F(ExitTest, AStopSignalEndsARunThatItsTimerInterruptStarves) {
     arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
     const pid_t pid = start(arguments);
     std::this_thread::sleep_for(std::chrono::milliseconds(c.signal_after_ms));
+    for (int i = 0; *c.signal_once_traced && i < 600; ++i) {
+      if (staged_file_holds(pid, dir, c.signal_once_traced)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     kill(pid, SIGTERM);
     ASSERT_EQ(wait_at_most(pid, std::chrono::seconds(20)), c.status) << output();
     const std::vector<std::string> lines = own_lines(output());
