@@ -124,3 +124,36 @@ find_dosbox_window() {
 press_key() {
   timeout 60 xdotool windowfocus --sync "$1" key "$2"
 }
+
+# Starts DOSBox on DRIVE/RUN.BAT in a virtual display of its own, with
+# WORK/dosbox.conf and its log in WORK/dosbox.log, whatever video driver the
+# caller was given; sets dosbox (and watched_pid) to its process and adds it
+# and the display's to pids.
+#   start_dosbox_in_window WORK DRIVE
+start_dosbox_in_window() {
+  local work=$1 drive=$2
+  start_virtual_display "$work" || return 1
+  pids+=("$display_pid")
+  env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy \
+    dosbox -conf "$work/dosbox.conf" -c "mount c $drive" -c "c:" -c "RUN.BAT" \
+    > "$work/dosbox.log" 2>&1 &
+  dosbox=$!
+  pids=("$dosbox" "${pids[@]}")
+  watched_pid=$dosbox
+}
+
+# Starts DOSBox's wave capture while its batch waits at a pause (the batch
+# writes DRIVE/WAITING.TXT just before it), then lets the batch go on. No key
+# comes before the batch has begun: DOSBox 0.74 can abort on a capture while
+# it is still starting up. Fails with the log's end.
+#   capture_sound_from_the_pause WORK DRIVE
+capture_sound_from_the_pause() {
+  local work=$1 drive=$2
+  wait_until 300 "the pause before the program" test -s "$drive/WAITING.TXT" &&
+    wait_until 60 "DOSBox's window" find_dosbox_window &&
+    press_key "$dosbox_window" ctrl+F6 &&
+    wait_until 60 "DOSBox's wave capture" wave_capture_begun "$work" &&
+    press_key "$dosbox_window" space ||
+    { tail "$work/dosbox.log"; return 1; }
+}
+wave_capture_begun() { compgen -G "$1/capture/*.wav" > /dev/null; }

@@ -51,24 +51,8 @@ printf '%s\r\n' '@echo off' 'echo waiting> WAITING.TXT' 'pause' \
   "KEYS 2 $((show_seconds * 182 / 10))" 'BIRTHDAY' 'exit' > "$drive/RUN.BAT"
 write_dosbox_config "$work/dosbox.conf" 2 "$work/capture" 50000 nosound
 
-start_virtual_display "$work"
-pids+=("$display_pid")
-# A window in the virtual display, whatever video driver the tests were given.
-env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy \
-  dosbox -conf "$work/dosbox.conf" -c "mount c $drive" -c "c:" -c "RUN.BAT" \
-  > "$work/dosbox.log" 2>&1 &
-dosbox=$!
-pids=("$dosbox" "${pids[@]}")
-watched_pid=$dosbox
-# DOSBox 0.74 can abort on a capture while it is still starting up: no key
-# before the batch has begun.
-sound_capture_started() { compgen -G "$work/capture/*.wav" > /dev/null; }
-wait_until 300 "the pause before the show" test -s "$drive/WAITING.TXT" &&
-  wait_until 60 "DOSBox's window" find_dosbox_window &&
-  press_key "$dosbox_window" ctrl+F6 &&
-  wait_until 60 "DOSBox's wave capture" sound_capture_started &&
-  press_key "$dosbox_window" space ||
-  { tail "$work/dosbox.log"; exit 1; }
+start_dosbox_in_window "$work" "$drive" || exit 1
+capture_sound_from_the_pause "$work" "$drive" || exit 1
 # A picture every 0.4 s until DOSBox has finished, which takes longer than
 # the show on a busy machine; DOSBox ends the wave capture when it exits.
 deadline=$((SECONDS + 600))

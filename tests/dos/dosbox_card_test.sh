@@ -33,21 +33,9 @@ printf '%s\r\n' '@echo off' 'echo waiting> WAITING.TXT' 'pause' 'CARDSCN > CARD.
   > "$drive/RUN.BAT"
 write_dosbox_config "$work/dosbox.conf" 2 "$work/capture" 20000 nosound
 
-start_virtual_display "$work"
-pids+=("$display_pid")
-env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy \
-  dosbox -conf "$work/dosbox.conf" -c "mount c $drive" -c "c:" -c "RUN.BAT" \
-  > "$work/dosbox.log" 2>&1 &
-dosbox=$!
-pids=("$dosbox" "${pids[@]}")
-watched_pid=$dosbox
-capture_started() { compgen -G "$work/capture/*.wav" > /dev/null; }
-wait_until 300 "the pause before the scenarios" test -s "$drive/WAITING.TXT" &&
-  wait_until 60 "DOSBox's window" find_dosbox_window &&
-  press_key "$dosbox_window" ctrl+F6 &&
-  wait_until 60 "DOSBox's wave capture" capture_started &&
-  press_key "$dosbox_window" space &&
-  wait_until 300 "the end of DOSBox's run" process_ended "$dosbox" ||
+start_dosbox_in_window "$work" "$drive" || exit 1
+capture_sound_from_the_pause "$work" "$drive" || exit 1
+wait_until 300 "the end of DOSBox's run" process_ended "$dosbox" ||
   { tail "$work/dosbox.log"; exit 1; }
 wait "$dosbox" || { echo "DOSBox failed"; tail "$work/dosbox.log"; exit 1; }
 grep -q "card scenarios done" "$drive/CARD.TXT" || { echo "CARDSCN did not finish"; exit 1; }
