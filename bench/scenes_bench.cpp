@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "host/options.h"
-#include "host/run.h"
+#include "host/cli/run.h"
+#include "host/run/options.h"
 #include "intro/assets/assets.h"
 #include "intro/display/display.h"
 #include "intro/intro.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "host/options.h"
-#include "host/run.h"
+#include "host/cli/run.h"
+#include "host/run/options.h"
 
 int main(int, char** argv) {
   constexpr double virtual_seconds = 60.0;

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "host/options.h"
-#include "host/run.h"
-#include "host/video_timing.h"
-#include "host/video_writer.h"
+#include "host/cli/run.h"
+#include "host/run/options.h"
+#include "host/video/video_timing.h"
+#include "host/video/video_writer.h"
 
 namespace {
 

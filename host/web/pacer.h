@@ -1,7 +1,7 @@
-// The page's pacer is the host's (host/pacer.h), which the window uses too.
+// The page's pacer is the host's (host/pipeline/pacer.h), which the window uses too.
 #pragma once
 
-#include "host/pacer.h"
+#include "host/pipeline/pacer.h"
 
 namespace web {
 using host::Pacer;

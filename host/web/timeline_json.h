@@ -1,10 +1,10 @@
-// The first pass's timeline (host/timeline.h) as the page's script takes it.
+// The first pass's timeline (host/timeline/timeline.h) as the page's script takes it.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "host/timeline.h"
+#include "host/timeline/timeline.h"
 
 namespace web {
 

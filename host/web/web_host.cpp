@@ -1,6 +1,6 @@
 #include "host/web/web_host.h"
 
-#include "host/picture_rgb.h"
+#include "host/outputs/picture_rgb.h"
 #include "host/web/page_calls.h"
 #include "host/web/timeline_json.h"
 #include "pc/run_end.h"

@@ -1,4 +1,4 @@
-// The page as the presenter of the host's pipeline (host/pipeline.h):
+// The page as the presenter of the host's pipeline (host/pipeline/pipeline.h):
 // pictures go to the page's canvas, keys and clicks come from it, and the
 // machine is paced against the page's clock, yielding to the browser at
 // every retrace (the program's loop runs on the page's thread, suspended and
@@ -11,8 +11,8 @@
 #include <deque>
 #include <vector>
 
-#include "host/pipeline.h"
-#include "host/presenter.h"
+#include "host/pipeline/pipeline.h"
+#include "host/pipeline/presenter.h"
 #include "host/web/pacer.h"
 #include "pc/vga/vga.h"
 

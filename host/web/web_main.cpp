@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "host/options.h"
-#include "host/pipeline.h"
-#include "host/timeline.h"
+#include "host/pipeline/pipeline.h"
+#include "host/run/options.h"
+#include "host/timeline/timeline.h"
 #include "host/web/memory_drive.h"
 #include "host/web/module_check.h"
 #include "host/web/page_calls.h"

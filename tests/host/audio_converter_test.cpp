@@ -1,4 +1,4 @@
-#include "host/audio_converter.h"
+#include "host/sound/audio_converter.h"
 
 #include <gtest/gtest.h>
 

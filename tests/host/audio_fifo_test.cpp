@@ -1,4 +1,4 @@
-#include "host/audio_fifo.h"
+#include "host/sound/audio_fifo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host/catch_up_sound.h"
+#include "host/sound/catch_up_sound.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host/drive_folder.h"
+#include "host/install/drive_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host/install_layout.h"
+#include "host/install/install_layout.h"
 
 #include <gtest/gtest.h>
 

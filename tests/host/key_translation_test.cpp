@@ -1,4 +1,4 @@
-#include "host/key_translation.h"
+#include "host/window/key_translation.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

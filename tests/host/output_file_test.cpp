@@ -1,4 +1,4 @@
-#include "host/output_file.h"
+#include "host/outputs/output_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

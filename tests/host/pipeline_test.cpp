@@ -1,4 +1,4 @@
-#include "host/pipeline.h"
+#include "host/pipeline/pipeline.h"
 
 #include <gtest/gtest.h>
 

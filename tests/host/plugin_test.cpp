@@ -1,6 +1,6 @@
 // A plugin is looked at before the loader maps it: a file cut short would
 // fault the process on its first touch of a page past the end.
-#include "host/plugin.h"
+#include "host/install/plugin.h"
 
 #include <elf.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "host/png_writer.h"
+#include "host/outputs/png_writer.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/picture_rgb.h"
+#include "host/outputs/picture_rgb.h"
 #include "tests/host/scratch_folder.h"
 
 namespace host {

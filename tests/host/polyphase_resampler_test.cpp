@@ -1,4 +1,4 @@
-#include "host/polyphase_resampler.h"
+#include "host/sound/polyphase_resampler.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host/screen_scaler.h"
+#include "host/video/screen_scaler.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/picture_rgb.h"
+#include "host/outputs/picture_rgb.h"
 
 namespace host {
 namespace {

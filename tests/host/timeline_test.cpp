@@ -1,11 +1,11 @@
-#include "host/timeline.h"
+#include "host/timeline/timeline.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <vector>
 
-#include "host/drive_folder.h"
+#include "host/install/drive_folder.h"
 #include "pc/machine.h"
 #include "pc/vga/vga.h"
 

@@ -1,8 +1,8 @@
-#include "host/video_timing.h"
+#include "host/video/video_timing.h"
 
 #include <gtest/gtest.h>
 
-#include "host/video_settings.h"
+#include "host/video/video_settings.h"
 #include "pc/vga/vga.h"
 
 namespace host {

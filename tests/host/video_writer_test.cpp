@@ -1,4 +1,4 @@
-#include "host/video_writer.h"
+#include "host/video/video_writer.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/video_timing.h"
+#include "host/video/video_timing.h"
 #include "tests/host/decoded_video.h"
 #include "tests/host/scratch_folder.h"
 

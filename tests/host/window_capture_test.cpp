@@ -1,4 +1,4 @@
-#include "host/window_capture.h"
+#include "host/window/window_capture.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/video_timing.h"
+#include "host/video/video_timing.h"
 #include "tests/host/decoded_video.h"
 #include "tests/host/scratch_folder.h"
 

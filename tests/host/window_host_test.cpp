@@ -1,4 +1,4 @@
-#include "host/window_host.h"
+#include "host/window/window_host.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "host/window_overlay.h"
+#include "host/window/window_overlay.h"
 
 #include <gtest/gtest.h>
 

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "host/audio_converter.h"
+#include "host/sound/audio_converter.h"
 #include "intro/intro.h"
 #include "pc/machine.h"
 #include "tests/support/test_machine.h"

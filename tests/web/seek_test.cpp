@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/pipeline.h"
-#include "host/timeline.h"
+#include "host/pipeline/pipeline.h"
+#include "host/timeline/timeline.h"
 #include "host/web/memory_drive.h"
 #include "host/web/web_host.h"
 #include "intro/intro.h"

@@ -1,0 +1,49 @@
+#include "host/outputs/report.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "host/outputs/trace_writer.h"
+
+namespace host {
+
+namespace {
+
+// The sound card as the run left it, or null for a machine without one.
+std::string card_json(pc::Machine& machine) {
+  const pc::Gf1* card = machine.gf1();
+  if (!card) return "null";
+  char text[200];
+  std::snprintf(text, sizeof text,
+                "{\"port\": \"%X\", \"line_output\": %s, \"voices_running\": %d, "
+                "\"active_voices\": %d, \"output_rate_hz\": %.2f}",
+                card->base_port(), card->line_output() ? "true" : "false", card->voices_running(),
+                card->active_voices(), card->output_rate_hz());
+  return text;
+}
+
+}  // namespace
+
+std::string report_json(pc::Machine& machine, int exit_status, const WindowCounters* window) {
+  char text[1024];
+  std::snprintf(text, sizeof text,
+                "{\n"
+                "  \"exit_status\": %d,\n"
+                "  \"virtual_seconds\": %s,\n"
+                "  \"frames\": %" PRId64
+                ",\n"
+                "  \"video_mode\": %d,\n"
+                "  \"timer_divisor\": %u,\n"
+                "  \"timer_vector\": \"%s\",\n"
+                "  \"card\": %s,\n"
+                "  \"window\": %s,\n"
+                "  \"keys_left\": %d\n"
+                "}\n",
+                exit_status, seconds_text(machine.clock().now_ns()).c_str(), machine.frames(),
+                machine.vga().mode(), machine.pit().divisor(), machine.timer_vector_owner().c_str(),
+                card_json(machine).c_str(), window_counters_json(window).c_str(),
+                machine.keyboard().keys_waiting());
+  return text;
+}
+
+}  // namespace host

@@ -1,0 +1,60 @@
+// The window as the run sees it: a presenter that also plays the sound.
+//
+// The window, SDL and the X11 libraries live in a plugin, libintro_window.so
+// next to the program, loaded only when a window is asked for; a headless
+// run starts without them.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "host/outputs/window_counters.h"
+#include "host/pipeline/presenter.h"
+#include "host/sound/audio_converter.h"
+#include "host/timeline/timeline.h"
+#include "host/video/video_settings.h"
+
+namespace host {
+
+class WindowPresenter : public Presenter, public AudioSink {
+ public:
+  // Whether an audio device is open.
+  virtual bool plays_sound() const = 0;
+  // F10's recordings: their size and rate, and their sound (a sink of the
+  // converter from power-on).
+  virtual void set_video_settings(const VideoSettings& settings) = 0;
+  virtual AudioSink& recording_sound() = 0;
+  // The sound is over: what is queued plays out, and a recording under way
+  // is completed.
+  virtual void finish() = 0;
+  virtual WindowCounters counters() const = 0;
+  // Async-signal-safe: the next pacing point asks the machine to stop.
+  virtual void request_stop_from_signal() = 0;
+
+  // The timeline keys (Pause/F9, F4 to F8, Home). A seek ends the machine's
+  // run (MachineInput::give_up); the run then takes the frame asked for
+  // and runs a fresh machine there, unseen until it (`take_seek`).
+  // `scan` gives the scenes for a menu digit (host/timeline/timeline.h), asked for
+  // when first needed.
+  virtual void set_timeline_source(std::function<Timeline(int menu_digit)> scan) = 0;
+  // A run writing files refuses seeks (its files would not be one stretch).
+  virtual void allow_seeks(bool allowed) = 0;
+  virtual std::optional<int64_t> take_seek() = 0;
+  // The menu's digit: given on the command line, or the first the user
+  // typed; kept for the machines after a seek. -1 while there is none.
+  virtual void set_menu_digit(int digit) = 0;
+  virtual int menu_digit() const = 0;
+  // A fresh machine's sound stream begins, at the frame `take_seek` gave: a
+  // recording under way goes on with it.
+  virtual void restart_sound() = 0;
+};
+
+// Opens the window; null with the reason (no display, or the plugin missing).
+std::unique_ptr<WindowPresenter> open_window(std::string& error);
+
+}  // namespace host
+
+// The plugin's entry: a new window (owned by the caller) or null with `error`.
+extern "C" host::WindowPresenter* intro_open_window(std::string& error);
