@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs every test: once in the normal
 # build, once more with AddressSanitizer and UndefinedBehaviorSanitizer, then
-# a minute of fuzzing the module player where clang is there. Needs no
-# display and no sound device. Ends with one line that says what ran; a
-# failure anywhere stops it with a non-zero status and says what failed.
+# a minute of fuzzing the module player where clang is there; the C++
+# sources' formatting is checked first. Needs no display and no sound
+# device. Ends with one line that says what ran; a failure anywhere stops it
+# with a non-zero status and says what failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -54,6 +55,11 @@ counted() {
 }
 
 bash scripts/install-deps.sh || fail "installing the packages (scripts/install-deps.sh)"
+# The C++ sources as the committed .clang-format lays them out.
+unformatted=$(git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run 2>&1 |
+  sed -n -E 's/^([^:]+):[0-9]+:[0-9]+: (warning|error): .*/\1/p' | sort -u)
+[ -z "$unformatted" ] ||
+  fail "formatting: clang-format -i $(paste -s -d ' ' <<< "$unformatted")"
 bash scripts/build.sh || fail "the build in build/ (scripts/build.sh)"
 built_already build
 # Everything once more with CMake's default generator (Unix Makefiles),
@@ -90,4 +96,4 @@ fi
 
 in_build=$(counted build)
 sanitized=$(counted build-sanitize)
-echo "all tests passed: $in_build in the build, $sanitized with AddressSanitizer and UBSan, $fuzzing"
+echo "all tests passed: the formatting, $in_build in the build, $sanitized with AddressSanitizer and UBSan, $fuzzing"

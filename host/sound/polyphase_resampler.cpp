@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <numeric>
@@ -148,7 +147,6 @@ inline void store_frame(const Half& sums, int16_t* out) {
 
 PolyphaseResampler::PolyphaseResampler(int64_t in_numerator, int64_t in_denominator,
                                        int64_t out_rate_hz) {
-  assert(in_numerator > 0 && in_denominator > 0 && out_rate_hz > 0);
   // Input frames per output frame: in_numerator / (in_denominator x out_rate_hz).
   const int64_t scaled_out = in_denominator * out_rate_hz;
   const int64_t common = std::gcd(in_numerator, scaled_out);

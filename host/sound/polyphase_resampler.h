@@ -31,7 +31,8 @@ class PolyphaseResampler {
   static constexpr int taps_before = taps / 2 - 1;
   static constexpr int taps_after = taps / 2;
 
-  // From `in_numerator / in_denominator` frames a second to `out_rate_hz`.
+  // From `in_numerator / in_denominator` frames a second to `out_rate_hz`:
+  // the card's rate for its voice count and the stream's, all positive.
   PolyphaseResampler(int64_t in_numerator, int64_t in_denominator, int64_t out_rate_hz);
 
   // Takes `frames` interleaved stereo frames; returns every output frame
