@@ -9,25 +9,12 @@
 
 #include <cstdint>
 
+#include "host/window/host_key.h"
 #include "pc/host_link.h"
 
 namespace host {
 
-// Keys the window keeps for itself.
-enum class HostKey {
-  none,            // the machine's
-  fullscreen,      // F11, Alt+Enter
-  screenshot,      // F12
-  record,          // F10
-  pause,           // Pause, F9: picture and sound stop and go on
-  step,            // F4, while paused: one frame on
-  back,            // F5: 10 s back
-  forward,         // F6: 10 s on
-  previous_scene,  // F7: the start of this scene, or of the one before
-  next_scene,      // F8
-  restart,         // Home: the show again from the title
-};
-
+// The window's key for a key down, or HostKey::none for the machine's.
 HostKey host_key(SDL_Keycode sym, uint16_t mod);
 
 // The set 1 scan code of a physical key (0 for one a PC keyboard lacks).

@@ -1,0 +1,120 @@
+// The machine's screen in an SDL2 window: the window, its renderer, the
+// picture's texture and the overlay's, drawn on request.
+//
+// The screen fills a 4:3 area, as on a monitor, whatever the mode: 320x200
+// pixels are 1.2 times taller than wide, 720x400 text dots 1.35 times. The
+// area is the largest whole multiple of 320x240 that fits the window (so the
+// graphics modes get columns of equal width), or the largest 4:3 area when
+// not even 320x240 fits; the rest of the window is black. Scaling is
+// nearest-neighbour, so pixels stay sharp. The window is never worked at
+// larger than the renderer can take (it is sized back), and a display or a
+// window that goes away is noted rather than ending the process
+// (host/window/display_loss.h); nothing is drawn from then on. The pointer
+// hides while the show plays.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/video/geometry.h"
+#include "host/window/display_loss.h"
+#include "host/window/wall_clock.h"
+#include "pc/vga/vga.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace host {
+
+// Where the machine's screen goes in a drawable area of `output` pixels.
+Rect screen_rect(Size output);
+
+// The window size to open with: 1280x960, or the largest 4:3 size that fits
+// `usable` (the desktop less its panels) with room for a title bar.
+Size default_window_size(Size usable);
+
+class Screen {
+ public:
+  // Opens the window, black; null with the reason when there is no
+  // display. The overlay's fading and the pointer's hiding read `clock`.
+  static std::unique_ptr<Screen> open(std::string& error, WallClock& clock);
+  ~Screen();
+  Screen(const Screen&) = delete;
+  Screen& operator=(const Screen&) = delete;
+
+  // The picture to draw from now on, uploaded (drawn at the next `draw`).
+  void set_picture(const pc::Picture& picture);
+  // The window's contents afresh, presented.
+  void draw();
+  // The window was resized or uncovered.
+  void resized();
+  // The renderer lost its textures' contents (or the textures).
+  void renderer_reset();
+  // What the window shows, drawn afresh: RGB24, rows from the top, the size
+  // of `window_size()`. Empty when the renderer cannot read back.
+  std::vector<uint8_t> read_back_rgb();
+
+  // The drawable area in pixels, as it is now.
+  Size window_size() const;
+  bool fullscreen() const;
+  void toggle_fullscreen();
+  SDL_Window* sdl_window() const { return window_; }
+
+  // `text` over the top left of the screen from now on, fading after a
+  // moment (host/window/window_overlay.h).
+  void show_overlay(const std::string& text);
+
+  // The pointer moved: it shows for a moment.
+  void pointer_moved();
+  // Hides or shows the pointer: shown while `paused`, or moved lately.
+  void update_pointer(bool paused);
+  bool pointer_shown() const { return pointer_shown_; }
+
+  // Nothing can be drawn: the display or the window is gone.
+  bool gone() const { return display_lost_seen_ || window_gone_seen_; }
+  // True once, when the display is found gone (said on standard error).
+  bool take_display_loss();
+  bool display_lost() const { return display_lost_seen_; }
+  // True once, when the window is found destroyed from outside.
+  bool take_window_loss();
+
+  // The process ends with this window: SDL's video is left to the process's
+  // end. Its quit unloads the GL driver (Mesa's software one under Xvfb),
+  // whose allocations for the life of the process would then be leaks of an
+  // unknown library to the leak checker.
+  void keep_video_until_exit() { quit_video_ = false; }
+
+ private:
+  Screen(SDL_Window* window, SDL_Renderer* renderer, WallClock& clock);
+
+  void upload();
+  // Larger than the renderer may work at; sized back when so.
+  Size current_size() const;
+  bool oversized() const;
+  void bound_size();
+  void render();  // the frame, not yet shown
+
+  SDL_Window* window_;
+  SDL_Renderer* renderer_;
+  WallClock& clock_;
+  SDL_Texture* texture_ = nullptr;
+  Size texture_size_;
+  // The latest picture's colours, kept to draw again after a resize.
+  std::vector<uint8_t> rgb_;
+  Size picture_size_;
+  SDL_Texture* overlay_texture_ = nullptr;
+  Size overlay_size_;
+  WallClock::time_point overlay_since_{};
+  // The pointer hides while the show plays and comes back when moved.
+  bool pointer_shown_ = true;
+  WallClock::time_point pointer_moved_{};
+  DisplayWatch display_watch_;
+  bool display_lost_seen_ = false;
+  bool window_gone_seen_ = false;
+  bool quit_video_ = true;
+};
+
+}  // namespace host
