@@ -136,20 +136,12 @@ class Machine final : public MachineInput {
   Bios& bios() { return bios_; }
   Dos& dos() { return dos_; }
 
-  // --- for the devices and the host ---
-  void contact(int64_t cost_ns) {
-    if (contact_quickly(cost_ns)) return;
-    contact_with_events(cost_ns);
-  }
+  // --- for the host ---
   // Lets time pass to `t_ns`, delivering everything due on the way.
   void idle_until(int64_t t_ns);
-  // Waits until the keyboard buffer holds a key.
-  void wait_for_key();
-  void trace(std::string_view event, std::initializer_list<TraceField> fields);
-  HostLink& host() { return host_; }
   const CostModel& costs() const { return config_.costs; }
 
-  // --- what tests and reports look at ---
+  // --- the devices, for tests (readers take view()) ---
   Clock& clock() { return clock_; }
   Bus& bus() { return bus_; }
   Memory& memory() { return memory_; }
@@ -191,6 +183,14 @@ class Machine final : public MachineInput {
    private:
     Machine& machine_;
   };
+  // A contact of the BIOS's, DOS's or the machine's own.
+  void contact(int64_t cost_ns) {
+    if (contact_quickly(cost_ns)) return;
+    contact_with_events(cost_ns);
+  }
+  // Waits until the keyboard buffer holds a key.
+  void wait_for_key();
+  void trace(std::string_view event, std::initializer_list<TraceField> fields);
   struct Routine {
     face::FarAddress address;
     face::InterruptRoutine routine;
