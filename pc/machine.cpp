@@ -42,8 +42,8 @@ Machine::Machine(const MachineConfig& config, HostLink& host, Drive& drive, Trac
       keyboard_(memory_, clock_),
       gf1_(config.gus ? std::make_unique<Gf1>(bus_, clock_, config.gus_port, config.gus_tap)
                       : nullptr),
-      bios_(*this),
-      dos_(*this, drive, config.program_segment) {
+      bios_(system_),
+      dos_(system_, bios_, drive, config.program_segment) {
   bios_.power_on();
   routines_.push_back({bios_address::timer_routine,
                        [](void* bios) { static_cast<Bios*>(bios)->timer_interrupt(); }, &bios_});
@@ -78,7 +78,7 @@ void Machine::request_stop() {
   if (stop_requested_) return;
   stop_requested_ = true;
   stop_requested_ns_ = clock_.now_ns();
-  if (timer_vector_owner() == "program") {
+  if (timer_vector_owner() == TimerVectorOwner::program) {
     // The music runs: let the show end through its own shut-down.
     keyboard_.press(stop_key_ascii, scan_code_for(stop_key_ascii));
   } else {
@@ -103,13 +103,15 @@ void Machine::trace(std::string_view event, std::initializer_list<TraceField> fi
   if (trace_) trace_->record(clock_.now_ns(), vga_.retraces(), event, fields);
 }
 
-std::string Machine::timer_vector_owner() const {
+TimerVectorOwner Machine::timer_vector_owner() const {
   const face::FarAddress vector{memory_.read16(timer_interrupt_vector * 4),
                                 memory_.read16(timer_interrupt_vector * 4 + 2)};
   const uint32_t address = linear(vector);
-  if (address == linear(bios_address::timer_routine)) return "bios";
+  if (address == linear(bios_address::timer_routine)) return TimerVectorOwner::bios;
+  // The BIOS's own routines come first; the bare IRET is no one's timer.
   const Routine* routine = find_routine(vector);
-  return routine && routine->context != &bios_ ? "program" : "other";
+  const bool program_routine = routine && routine - routines_.data() >= bios_routine_count;
+  return program_routine ? TimerVectorOwner::program : TimerVectorOwner::other;
 }
 
 void Machine::deliver_audio() {

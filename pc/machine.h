@@ -21,9 +21,11 @@
 #include "pc/gf1/gf1.h"
 #include "pc/host_link.h"
 #include "pc/keyboard/keyboard.h"
+#include "pc/machine_view.h"
 #include "pc/memory.h"
 #include "pc/pic/pic.h"
 #include "pc/pit/pit.h"
+#include "pc/system_link.h"
 #include "pc/trace.h"
 #include "pc/vga/vga.h"
 
@@ -49,7 +51,7 @@ struct RunResult {
   std::string abort_message;  // empty when the program ended through DOS
 };
 
-class Machine : public MachineInput {
+class Machine final : public MachineInput {
  public:
   using ProgramEntry = void (*)(void* program);
 
@@ -69,6 +71,11 @@ class Machine : public MachineInput {
   }
   // Ends the run at the next contact (the host gave up on the program).
   void abort_run(const std::string& message, int exit_status);
+  // Presses `key.ascii` at virtual time `key.time_ns`.
+  void schedule_key(const ScheduledKey& key) { keyboard_.schedule(key); }
+
+  // What readers see of the machine.
+  MachineView view() const { return MachineView(*this); }
 
   // --- the face, one contact each ---
   uint8_t port_in(uint16_t port);
@@ -129,20 +136,12 @@ class Machine : public MachineInput {
   Bios& bios() { return bios_; }
   Dos& dos() { return dos_; }
 
-  // --- for the BIOS, DOS and the devices ---
-  void contact(int64_t cost_ns) {
-    if (contact_quickly(cost_ns)) return;
-    contact_with_events(cost_ns);
-  }
+  // --- for the host ---
   // Lets time pass to `t_ns`, delivering everything due on the way.
   void idle_until(int64_t t_ns);
-  // Waits until the keyboard buffer holds a key.
-  void wait_for_key();
-  void trace(std::string_view event, std::initializer_list<TraceField> fields);
-  HostLink& host() { return host_; }
   const CostModel& costs() const { return config_.costs; }
 
-  // --- what tests and reports look at ---
+  // --- the devices, for tests (readers take view()) ---
   Clock& clock() { return clock_; }
   Bus& bus() { return bus_; }
   Memory& memory() { return memory_; }
@@ -155,10 +154,43 @@ class Machine : public MachineInput {
   bool interrupts_enabled() const { return interrupt_flag_; }
   int64_t frames() const { return vga_.retraces(); }
   int64_t interrupts_delivered() const { return interrupts_delivered_; }
-  // "bios", "program" or "other": whose routine the timer vector points at.
-  std::string timer_vector_owner() const;
+  // Whose routine the timer vector points at.
+  TimerVectorOwner timer_vector_owner() const;
+  const Clock& clock() const { return clock_; }
+  const Vga& vga() const { return vga_; }
+  const Pit& pit() const { return pit_; }
+  const Keyboard& keyboard() const { return keyboard_; }
+  const Gf1* gf1() const { return gf1_.get(); }
 
  private:
+  // What the BIOS and DOS reach of the machine: the machine's own calls,
+  // so that its contacts stay out of every virtual table.
+  class System final : public SystemLink {
+   public:
+    explicit System(Machine& machine) : machine_(machine) {}
+    Memory& memory() override { return machine_.memory_; }
+    Vga& vga() override { return machine_.vga_; }
+    Keyboard& keyboard() override { return machine_.keyboard_; }
+    const CostModel& costs() const override { return machine_.config_.costs; }
+    void contact(int64_t cost_ns) override { machine_.contact(cost_ns); }
+    void port_out(uint16_t port, uint8_t value) override { machine_.port_out(port, value); }
+    void wait_for_key() override { machine_.wait_for_key(); }
+    void trace(std::string_view event, std::initializer_list<TraceField> fields) override {
+      machine_.trace(event, fields);
+    }
+    void console_output(std::string_view bytes) override { machine_.host_.console_output(bytes); }
+
+   private:
+    Machine& machine_;
+  };
+  // A contact of the BIOS's, DOS's or the machine's own.
+  void contact(int64_t cost_ns) {
+    if (contact_quickly(cost_ns)) return;
+    contact_with_events(cost_ns);
+  }
+  // Waits until the keyboard buffer holds a key.
+  void wait_for_key();
+  void trace(std::string_view event, std::initializer_list<TraceField> fields);
   struct Routine {
     face::FarAddress address;
     face::InterruptRoutine routine;
@@ -220,6 +252,7 @@ class Machine : public MachineInput {
   Vga vga_;
   Keyboard keyboard_;
   std::unique_ptr<Gf1> gf1_;
+  System system_{*this};
   Bios bios_;
   Dos dos_;
   Picture picture_;

@@ -376,7 +376,7 @@ int run_intro(const Options& options, const char* /*argv0*/) {
 
     machine = std::make_unique<pc::Machine>(config, *pipeline, drive,
                                             trace_file.is_open() ? &trace_from : nullptr);
-    for (const pc::ScheduledKey& key : keys) machine->keyboard().schedule(key);
+    for (const pc::ScheduledKey& key : keys) machine->schedule_key(key);
     if (headless) {
       pipeline->set_deadline(to_ns(last_key_seconds + end_grace_seconds),
                              "the program did not end within " +
@@ -395,7 +395,7 @@ int run_intro(const Options& options, const char* /*argv0*/) {
   signal_window = nullptr;
   window_done = true;
   if (headless) headless->finish();
-  if (audio) audio->finish(machine->clock().now_ns());
+  if (audio) audio->finish(machine->view().now_ns());
   std::optional<WindowCounters> window_counters;
   if (window) {
     window->finish();
@@ -407,7 +407,7 @@ int run_intro(const Options& options, const char* /*argv0*/) {
   int status = result.exit_status;
   if (!result.abort_message.empty()) {
     std::string hint;
-    if (options.port_digit < 0 && machine->vga().mode() == pc::video_mode::text_80x25) {
+    if (options.port_digit < 0 && machine->view().video_mode() == pc::video_mode::text_80x25) {
       hint = " (it is at the port menu: give --port D)";
     }
     std::fprintf(stderr, "intro: %s%s\n", result.abort_message.c_str(), hint.c_str());
@@ -440,10 +440,10 @@ int run_intro(const Options& options, const char* /*argv0*/) {
   if (!options.report_path.empty()) {
     OutputFile report;
     if (!report.open(options.report_path, error) ||
-        std::fputs(
-            report_json(*machine, result.exit_status, window_counters ? &*window_counters : nullptr)
-                .c_str(),
-            report.stream()) < 0 ||
+        std::fputs(report_json(machine->view(), result.exit_status,
+                               window_counters ? &*window_counters : nullptr)
+                       .c_str(),
+                   report.stream()) < 0 ||
         !report.commit(error)) {
       std::fprintf(stderr, "intro: %s\n", error.c_str());
       status = exit_output_failed;

@@ -2,6 +2,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <optional>
 
 #include "host/outputs/trace_writer.h"
 
@@ -10,21 +11,22 @@ namespace host {
 namespace {
 
 // The sound card as the run left it, or null for a machine without one.
-std::string card_json(pc::Machine& machine) {
-  const pc::Gf1* card = machine.gf1();
+std::string card_json(const pc::MachineView& machine) {
+  const std::optional<pc::CardState> card = machine.card();
   if (!card) return "null";
   char text[200];
   std::snprintf(text, sizeof text,
                 "{\"port\": \"%X\", \"line_output\": %s, \"voices_running\": %d, "
                 "\"active_voices\": %d, \"output_rate_hz\": %.2f}",
-                card->base_port(), card->line_output() ? "true" : "false", card->voices_running(),
-                card->active_voices(), card->output_rate_hz());
+                card->base_port, card->line_output ? "true" : "false", card->voices_running,
+                card->active_voices, card->output_rate_hz);
   return text;
 }
 
 }  // namespace
 
-std::string report_json(pc::Machine& machine, int exit_status, const WindowCounters* window) {
+std::string report_json(const pc::MachineView& machine, int exit_status,
+                        const WindowCounters* window) {
   char text[1024];
   std::snprintf(text, sizeof text,
                 "{\n"
@@ -39,10 +41,11 @@ std::string report_json(pc::Machine& machine, int exit_status, const WindowCount
                 "  \"window\": %s,\n"
                 "  \"keys_left\": %d\n"
                 "}\n",
-                exit_status, seconds_text(machine.clock().now_ns()).c_str(), machine.frames(),
-                machine.vga().mode(), machine.pit().divisor(), machine.timer_vector_owner().c_str(),
+                exit_status, seconds_text(machine.now_ns()).c_str(), machine.frames(),
+                machine.video_mode(), machine.timer_divisor(),
+                std::string(pc::timer_vector_owner_name(machine.timer_vector_owner())).c_str(),
                 card_json(machine).c_str(), window_counters_json(window).c_str(),
-                machine.keyboard().keys_waiting());
+                machine.keys_waiting());
   return text;
 }
 

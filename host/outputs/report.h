@@ -4,11 +4,12 @@
 #include <string>
 
 #include "host/outputs/window_counters.h"
-#include "pc/machine.h"
+#include "pc/machine_view.h"
 
 namespace host {
 
 // `window`: what the window host counted, or null for a run without one.
-std::string report_json(pc::Machine& machine, int exit_status, const WindowCounters* window);
+std::string report_json(const pc::MachineView& machine, int exit_status,
+                        const WindowCounters* window);
 
 }  // namespace host

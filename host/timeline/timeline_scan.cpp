@@ -76,10 +76,10 @@ Timeline scan_timeline(const pc::MachineConfig& config, pc::Drive& drive,
   ModeSets mode_sets;
   Unseen host(mode_sets, limits);
   auto machine = std::make_unique<pc::Machine>(config, host, drive, &mode_sets);
-  for (const pc::ScheduledKey& key : keys) machine->keyboard().schedule(key);
+  for (const pc::ScheduledKey& key : keys) machine->schedule_key(key);
   auto program = std::make_unique<intro::Intro>();
   machine->run(run_program, program.get());
-  const Timeline found = timeline_from_mode_sets(mode_sets.sets, machine->vga().retraces());
+  const Timeline found = timeline_from_mode_sets(mode_sets.sets, machine->view().frames());
   const int64_t bound_ns = host.end() == ScanEnd::deadline ? limits.deadline_ns : limits.quiet_ns;
   return Timeline(found.scenes(), found.end_frame(), found.complete(), host.end(), bound_ns);
 }

@@ -93,7 +93,7 @@ int run_once(Session& s) {
   host::Pipeline pipeline(s.host);
   web::show_from(pipeline, s.host, s.start_frame);
   auto machine = std::make_unique<pc::Machine>(config, pipeline, drive);
-  for (const pc::ScheduledKey& key : scheduled_keys(s.options)) machine->keyboard().schedule(key);
+  for (const pc::ScheduledKey& key : scheduled_keys(s.options)) machine->schedule_key(key);
   auto program = std::make_unique<intro::Intro>();
   s.running = true;
   const pc::RunResult result = machine->run(run_program, program.get());
@@ -108,7 +108,7 @@ int run_once(Session& s) {
   // The monitor goes on showing what the program left, text mode after the
   // show, from the next retrace.
   try {
-    machine->idle_until(machine->vga().next_retrace_ns());
+    machine->idle_until(machine->view().next_retrace_ns());
   } catch (const pc::RunAborted&) {
     // The page asked for another run meanwhile.
   }

@@ -2,7 +2,10 @@
 
 #include <cstring>
 
-#include "pc/machine.h"
+#include "pc/memory.h"
+#include "pc/pic/pic.h"
+#include "pc/system_link.h"
+#include "pc/vga/vga.h"
 
 namespace pc {
 
@@ -18,7 +21,7 @@ constexpr uint16_t conventional_memory_kb = 640;
 }  // namespace
 
 void Bios::power_on() {
-  Memory& memory = machine_.memory();
+  Memory& memory = system_.memory();
   for (int vector = 0; vector < 256; ++vector) {
     const face::FarAddress target =
         vector == timer_interrupt_vector ? bios_address::timer_routine : bios_address::bare_iret;
@@ -30,22 +33,22 @@ void Bios::power_on() {
 }
 
 void Bios::set_video_mode(uint8_t mode) {
-  machine_.contact(machine_.costs().service_call_ns);
-  machine_.trace("mode_set", {{"mode", mode}});
-  machine_.vga().set_mode(mode);
-  machine_.memory().write8(bios_address::video_mode_byte, mode);
-  machine_.memory().write16(bios_address::cursor_position, 0);
+  system_.contact(system_.costs().service_call_ns);
+  system_.trace("mode_set", {{"mode", mode}});
+  system_.vga().set_mode(mode);
+  system_.memory().write8(bios_address::video_mode_byte, mode);
+  system_.memory().write16(bios_address::cursor_position, 0);
 }
 
 void Bios::set_dac_block(uint16_t first, uint16_t count, const uint8_t* rgb) {
   // A table in the machine's memory ends where the memory does.
-  count = static_cast<uint16_t>(machine_.memory().readable(rgb, size_t{count} * 3) / 3);
-  machine_.contact(machine_.costs().service_call_ns + count * 3 * machine_.costs().port_access_ns);
-  machine_.vga().load_dac(first, count, rgb);
+  count = static_cast<uint16_t>(system_.memory().readable(rgb, size_t{count} * 3) / 3);
+  system_.contact(system_.costs().service_call_ns + count * 3 * system_.costs().port_access_ns);
+  system_.vga().load_dac(first, count, rgb);
 }
 
 void Bios::scroll_up() {
-  uint8_t* text = machine_.vga().text_memory();
+  uint8_t* text = system_.vga().text_memory();
   constexpr int row_bytes = text_columns * 2;
   std::memmove(text, text + row_bytes, row_bytes * (text_rows - 1));
   for (int i = 0; i < text_columns; ++i) {
@@ -55,10 +58,10 @@ void Bios::scroll_up() {
 }
 
 void Bios::teletype(uint8_t character) {
-  Memory& memory = machine_.memory();
+  Memory& memory = system_.memory();
   int column = memory.read8(bios_address::cursor_position);
   int row = memory.read8(bios_address::cursor_position + 1);
-  const bool text_mode = machine_.vga().mode() == video_mode::text_80x25;
+  const bool text_mode = system_.vga().mode() == video_mode::text_80x25;
   switch (character) {
     case carriage_return:
       column = 0;
@@ -72,7 +75,7 @@ void Bios::teletype(uint8_t character) {
     case bell:
       break;
     default:
-      if (text_mode) machine_.vga().text_memory()[(row * text_columns + column) * 2] = character;
+      if (text_mode) system_.vga().text_memory()[(row * text_columns + column) * 2] = character;
       if (++column == text_columns) {
         column = 0;
         ++row;
@@ -84,18 +87,18 @@ void Bios::teletype(uint8_t character) {
   }
   memory.write8(bios_address::cursor_position, static_cast<uint8_t>(column));
   memory.write8(bios_address::cursor_position + 1, static_cast<uint8_t>(row));
-  machine_.vga().set_cursor(static_cast<uint8_t>(column), static_cast<uint8_t>(row));
+  system_.vga().set_cursor(static_cast<uint8_t>(column), static_cast<uint8_t>(row));
 }
 
 void Bios::timer_interrupt() {
-  Memory& memory = machine_.memory();
+  Memory& memory = system_.memory();
   uint32_t ticks = memory.read32(bios_address::daily_ticks) + 1;
   if (ticks >= ticks_per_day) {
     ticks = 0;
     memory.write8(bios_address::midnight_flag, 1);
   }
   memory.write32(bios_address::daily_ticks, ticks);
-  machine_.port_out(pic_port::command, pic_nonspecific_eoi);
+  system_.port_out(pic_port::command, pic_nonspecific_eoi);
 }
 
 }  // namespace pc

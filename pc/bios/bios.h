@@ -9,7 +9,7 @@
 
 namespace pc {
 
-class Machine;
+class SystemLink;
 
 namespace bios_address {
 constexpr face::FarAddress timer_routine{0xFEA5, 0xF000};  // interrupt 08h
@@ -26,7 +26,7 @@ constexpr uint32_t ticks_per_day = 0x1800B0;
 
 class Bios {
  public:
-  explicit Bios(Machine& machine) : machine_(machine) {}
+  explicit Bios(SystemLink& system) : system_(system) {}
 
   void power_on();
 
@@ -40,7 +40,7 @@ class Bios {
  private:
   void scroll_up();
 
-  Machine& machine_;
+  SystemLink& system_;
 };
 
 }  // namespace pc

@@ -4,8 +4,11 @@
 #include <cctype>
 #include <string>
 
-#include "pc/machine.h"
+#include "pc/bios/bios.h"
+#include "pc/keyboard/keyboard.h"
+#include "pc/memory.h"
 #include "pc/run_end.h"
+#include "pc/system_link.h"
 
 namespace pc {
 
@@ -56,12 +59,13 @@ std::string dos_file_name(std::string_view name) {
   return result;
 }
 
-Dos::Dos(Machine& machine, Drive& drive, uint16_t program_segment)
-    : machine_(machine),
+Dos::Dos(SystemLink& system, Bios& bios, Drive& drive, uint16_t program_segment)
+    : system_(system),
+      bios_(bios),
       drive_(drive),
       program_segment_(program_segment),
-      arena_(machine.memory(), program_segment, program_segment) {
-  Memory& memory = machine.memory();
+      arena_(system.memory(), program_segment, program_segment) {
+  Memory& memory = system.memory();
   const uint32_t psp = linear_address(program_segment, 0);
   memory.write8(psp, 0xCD);  // int 20h, as every prefix begins
   memory.write8(psp + 1, 0x20);
@@ -69,8 +73,8 @@ Dos::Dos(Machine& machine, Drive& drive, uint16_t program_segment)
 }
 
 void Dos::enter(uint8_t service) {
-  machine_.contact(machine_.costs().service_call_ns);
-  machine_.trace("dos", {{"service", service}});
+  system_.contact(system_.costs().service_call_ns);
+  system_.trace("dos", {{"service", service}});
 }
 
 face::DosResult Dos::resize_memory(uint16_t segment, uint16_t paragraphs) {
@@ -97,11 +101,11 @@ face::DosResult Dos::free_memory(uint16_t segment) {
 void Dos::print_string(const char* text) {
   enter(dos_service::print_string);
   // A string in the machine's memory ends at its end at the latest.
-  const size_t longest = machine_.memory().readable(text, longest_printed_string);
+  const size_t longest = system_.memory().readable(text, longest_printed_string);
   size_t length = 0;
   while (length < longest && text[length] != string_terminator) ++length;
-  for (size_t i = 0; i < length; ++i) machine_.bios().teletype(static_cast<uint8_t>(text[i]));
-  machine_.host().console_output(std::string_view(text, length));
+  for (size_t i = 0; i < length; ++i) bios_.teletype(static_cast<uint8_t>(text[i]));
+  system_.console_output(std::string_view(text, length));
 }
 
 uint8_t Dos::read_char_no_echo() {
@@ -111,8 +115,8 @@ uint8_t Dos::read_char_no_echo() {
     pending_scan_code_ = -1;
     return scan;
   }
-  machine_.wait_for_key();
-  const uint16_t key = machine_.keyboard().take();
+  system_.wait_for_key();
+  const uint16_t key = system_.keyboard().take();
   const uint8_t ascii = static_cast<uint8_t>(key);
   if (ascii == 0) pending_scan_code_ = key >> 8;  // an extended key: 00h, then its scan code
   return ascii;
@@ -123,7 +127,7 @@ uint8_t Dos::read_char_no_echo() {
 // interrupt pointing into a program that has gone. A Ctrl-C is a key like any.
 uint8_t Dos::input_status() {
   enter(dos_service::input_status);
-  return (pending_scan_code_ >= 0 || !machine_.keyboard().empty()) ? 0xFF : 0x00;
+  return (pending_scan_code_ >= 0 || !system_.keyboard().empty()) ? 0xFF : 0x00;
 }
 
 Dos::OpenFile* Dos::file_of(uint16_t handle) {
@@ -166,8 +170,7 @@ face::DosResult Dos::read_file(uint16_t handle, uint16_t segment, uint16_t offse
   size_t got = 0;
   if (open->position < open->file->size()) {
     got = std::min<size_t>(
-        open->file->read(open->position, machine_.memory().at(destination, wanted), wanted),
-        wanted);
+        open->file->read(open->position, system_.memory().at(destination, wanted), wanted), wanted);
   }
   open->position += static_cast<uint32_t>(got);
   return success(static_cast<uint16_t>(got));
@@ -208,7 +211,7 @@ face::DosResult Dos::close_file(uint16_t handle) {
 
 void Dos::terminate(uint8_t status) {
   enter(dos_service::terminate);
-  machine_.trace("program_end", {{"status", status}});
+  system_.trace("program_end", {{"status", status}});
   for (OpenFile& open : files_) open.file.reset();
   arena_.release_all(program_segment_);
   throw ProgramEnded{status};

@@ -12,7 +12,8 @@
 
 namespace pc {
 
-class Machine;
+class Bios;
+class SystemLink;
 
 namespace dos_service {
 constexpr uint8_t char_input_no_echo = 0x07;
@@ -35,7 +36,7 @@ std::string dos_file_name(std::string_view name);
 
 class Dos {
  public:
-  Dos(Machine& machine, Drive& drive, uint16_t program_segment);
+  Dos(SystemLink& system, Bios& bios, Drive& drive, uint16_t program_segment);
 
   uint16_t program_segment() const { return program_segment_; }
   face::DosResult resize_memory(uint16_t segment, uint16_t paragraphs);
@@ -61,7 +62,8 @@ class Dos {
   void enter(uint8_t service);
   OpenFile* file_of(uint16_t handle);
 
-  Machine& machine_;
+  SystemLink& system_;
+  Bios& bios_;
   Drive& drive_;
   uint16_t program_segment_;
   MemoryArena arena_;

@@ -97,7 +97,7 @@ TEST(ShowTest, TheEndLeavesTextModeTheBiosTimerAndAnEmptyBuffer) {
   pc::Machine& machine = *show.test.machine;
   EXPECT_EQ(machine.vga().mode(), 0x03);
   EXPECT_EQ(machine.pit().divisor(), 65536u);
-  EXPECT_EQ(machine.timer_vector_owner(), "bios");
+  EXPECT_EQ(machine.timer_vector_owner(), pc::TimerVectorOwner::bios);
   EXPECT_EQ(machine.keyboard().keys_waiting(), 0);
   EXPECT_EQ(show.test.trace.events.back().name, "program_end");
 }

@@ -213,7 +213,7 @@ TEST(InterruptTest, ChainingToTheBiosCountsTheDailyTick) {
     ticks = test.machine->memory().read32(0x46C);
   });
   EXPECT_EQ(ticks, 18u);  // 18.2 a second
-  EXPECT_EQ(test.machine->timer_vector_owner(), "bios");
+  EXPECT_EQ(test.machine->timer_vector_owner(), pc::TimerVectorOwner::bios);
 }
 
 }  // namespace
@@ -360,7 +360,7 @@ TEST(StopRequestTest, OnceTheProgramOwnsTheTimerItGetsAKeyToEndItsOwnWay) {
   });
   EXPECT_EQ(key, 0x1B);
   EXPECT_TRUE(result.abort_message.empty());
-  EXPECT_EQ(test.machine->timer_vector_owner(), "program");
+  EXPECT_EQ(test.machine->timer_vector_owner(), pc::TimerVectorOwner::program);
 }
 
 TEST(StopRequestTest, AVectorIntoNowhereAbortsTheRunWithAMessage) {

@@ -151,7 +151,8 @@ int main(int argc, char** argv) {
   ok &= check(result.exit_status == 0 && result.abort_message.empty(), "the show ended by its key");
   ok &= check(stopped_ns - end_ns < ns_per_second, "within a second of the key");
   ok &= check(machine.vga().mode() == pc::video_mode::text_80x25 &&
-                  machine.pit().divisor() == 65536 && machine.timer_vector_owner() == "bios",
+                  machine.pit().divisor() == 65536 &&
+                  machine.timer_vector_owner() == pc::TimerVectorOwner::bios,
               "text mode, the timer and its vector restored");
   ok &= check(meter.frames == stopped_ns * host::AudioConverter::rate_hz / ns_per_second,
               "the sound is exactly as long as the run");

@@ -136,7 +136,7 @@ TEST(ReplayClockTest, LongForegroundWorkDoesNotSlowTheSong) {
 
 TEST(ReplayClockTest, StartAndStopHandTheTimerOverAndBack) {
   PlayerMachine machine;
-  std::string owner_while_playing;
+  pc::TimerVectorOwner owner_while_playing = pc::TimerVectorOwner::other;
   uint32_t divisor_while_playing = 0;
   size_t writes_before_stop = 0;
   machine.run([&] {
@@ -147,9 +147,9 @@ TEST(ReplayClockTest, StartAndStopHandTheTimerOverAndBack) {
     writes_before_stop = machine.card->writes.size();
     intro::stop_replay(*machine.player);
   });
-  EXPECT_EQ(owner_while_playing, "program");
+  EXPECT_EQ(owner_while_playing, pc::TimerVectorOwner::program);
   EXPECT_EQ(divisor_while_playing, 1193u);
-  EXPECT_EQ(machine.machine->timer_vector_owner(), "bios");
+  EXPECT_EQ(machine.machine->timer_vector_owner(), pc::TimerVectorOwner::bios);
   EXPECT_EQ(machine.machine->pit().divisor(), 65536u);
   EXPECT_EQ(machine.card->mix_control, (std::vector<uint8_t>{0x01, 0x03}));
   // Voices 19 down to 0 stopped, voice and ramp.
