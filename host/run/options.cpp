@@ -96,20 +96,23 @@ Fault set_text(std::string_view text, const Range&, Options& options) {
 constexpr Range any_time{0, longest_time_seconds};
 
 const OptionSpec options_table[] = {
-    {"--headless", "", "no window and no audio device, as fast as possible (needs --seconds)",
-     set<&Options::headless, true>},
-    {"--port",
-     "D",
-     "type the digit D at the port menu when it asks",
-     [](std::string_view text, const Range& range, Options& options) -> Fault {
+    {.name = "--headless",
+     .help = "no window and no audio device, as fast as possible (needs --seconds)",
+     .take = set<&Options::headless, true>},
+    {.name = "--port",
+     .value_name = "D",
+     .help = "type the digit D at the port menu when it asks",
+     .take = [](std::string_view text, const Range& range, Options& options) -> Fault {
        int64_t digit = 0;
        if (text.size() != 1 || !integer_in(text, range, digit)) return "not a digit";
        options.port_digit = static_cast<int>(digit);
        return {};
      },
-     {0, 9}},
-    {"--key-at", "T[:CHAR]", "press a key (default space) at virtual time T seconds; may repeat",
-     [](std::string_view text, const Range& range, Options& options) -> Fault {
+     .range = {0, 9}},
+    {.name = "--key-at",
+     .value_name = "T[:CHAR]",
+     .help = "press a key (default space) at virtual time T seconds; may repeat",
+     .take = [](std::string_view text, const Range& range, Options& options) -> Fault {
        const size_t colon = text.find(':');
        KeyPress key{0, ' '};
        if (!number_in(text.substr(0, colon), range, key.seconds)) {
@@ -123,22 +126,22 @@ const OptionSpec options_table[] = {
        options.keys.push_back(key);
        return {};
      },
-     any_time},
-    {"--seconds",
-     "T",
-     "press a key at virtual time T to end the show\n"
-     "(times from {low} to {high} seconds; --seconds above {low})",
-     [](std::string_view text, const Range& range, Options& options) -> Fault {
+     .range = any_time},
+    {.name = "--seconds",
+     .value_name = "T",
+     .help = "press a key at virtual time T to end the show\n"
+             "(times from {low} to {high} seconds; --seconds above {low})",
+     .take = [](std::string_view text, const Range& range, Options& options) -> Fault {
        double seconds = 0;
        if (!number_in(text, range, seconds)) return "not a time above {low}, to {high} seconds";
        options.seconds = seconds;
        return {};
      },
-     {any_time.low, any_time.high, true}},
-    {"--gus-port",
-     "HEX",
-     "the port the emulated sound card sits at (default 220)",
-     [](std::string_view text, const Range& range, Options& options) -> Fault {
+     .range = {any_time.low, any_time.high, true}},
+    {.name = "--gus-port",
+     .value_name = "HEX",
+     .help = "the port the emulated sound card sits at (default 220)",
+     .take = [](std::string_view text, const Range& range, Options& options) -> Fault {
        std::string_view digits = text;
        if (digits.size() > 2 && (digits.substr(0, 2) == "0x" || digits.substr(0, 2) == "0X")) {
          digits.remove_prefix(2);
@@ -148,32 +151,32 @@ const OptionSpec options_table[] = {
        options.gus_port = static_cast<uint16_t>(port);
        return {};
      },
-     {0, 0xFFFF}},
-    {"--no-gus", "", "no sound card", set<&Options::gus, false>},
-    {"--drive",
-     "DIR",
-     "the folder DOS sees as its current directory (default: this\n"
-     "executable's folder; installed, ../share/birthday-intro)",
-     set_text<&Options::drive>,
-     {},
-     true},
-    {"--module",
-     "FILE",
-     "a file the program sees as quibbart.mod",
-     set_text<&Options::module>,
-     {},
-     true},
-    {"--cpu-speed",
-     "X",
-     "the machine's speed as a factor of a 386DX-40, from {low}\n"
-     "to {high} (default 1)",
-     [](std::string_view text, const Range& range, Options& options) -> Fault {
+     .range = {0, 0xFFFF}},
+    {.name = "--no-gus", .help = "no sound card", .take = set<&Options::gus, false>},
+    {.name = "--drive",
+     .value_name = "DIR",
+     .help = "the folder DOS sees as its current directory (default: this\n"
+             "executable's folder; installed, ../share/birthday-intro)",
+     .take = set_text<&Options::drive>,
+     .names_a_file = true},
+    {.name = "--module",
+     .value_name = "FILE",
+     .help = "a file the program sees as quibbart.mod",
+     .take = set_text<&Options::module>,
+     .names_a_file = true},
+    {.name = "--cpu-speed",
+     .value_name = "X",
+     .help = "the machine's speed as a factor of a 386DX-40, from {low}\n"
+             "to {high} (default 1)",
+     .take = [](std::string_view text, const Range& range, Options& options) -> Fault {
        if (!number_in(text, range, options.cpu_speed)) return "not a factor from {low} to {high}";
        return {};
      },
-     {pc::CostModel::slowest_cpu_speed, pc::CostModel::fastest_cpu_speed}},
-    {"--screenshot", "N:FILE", "frame N (retraces since power-on, from {low}) as a PNG; may repeat",
-     [](std::string_view text, const Range& range, Options& options) -> Fault {
+     .range = {pc::CostModel::slowest_cpu_speed, pc::CostModel::fastest_cpu_speed}},
+    {.name = "--screenshot",
+     .value_name = "N:FILE",
+     .help = "frame N (retraces since power-on, from {low}) as a PNG; may repeat",
+     .take = [](std::string_view text, const Range& range, Options& options) -> Fault {
        const size_t colon = text.find(':');
        int64_t frame = 0;
        if (colon == std::string_view::npos || !integer_in(text.substr(0, colon), range, frame) ||
@@ -183,17 +186,33 @@ const OptionSpec options_table[] = {
        options.screenshots.push_back({frame, std::string(text.substr(colon + 1))});
        return {};
      }},
-    {"--frames", "DIR", "every frame as DIR/NNNNNN.png", set_text<&Options::frames_dir>, {}, true},
-    {"--trace", "FILE", "machine events as JSON lines", set_text<&Options::trace_path>, {}, true},
-    {"--report", "FILE", "a JSON summary of the run", set_text<&Options::report_path>, {}, true},
-    {"--video", "FILE", "picture and sound as FILE.mp4 (H.264, AAC) or FILE.mkv (FFV1, FLAC)",
-     [](std::string_view text, const Range&, Options& options) -> Fault {
+    {.name = "--frames",
+     .value_name = "DIR",
+     .help = "every frame as DIR/NNNNNN.png",
+     .take = set_text<&Options::frames_dir>,
+     .names_a_file = true},
+    {.name = "--trace",
+     .value_name = "FILE",
+     .help = "machine events as JSON lines",
+     .take = set_text<&Options::trace_path>,
+     .names_a_file = true},
+    {.name = "--report",
+     .value_name = "FILE",
+     .help = "a JSON summary of the run",
+     .take = set_text<&Options::report_path>,
+     .names_a_file = true},
+    {.name = "--video",
+     .value_name = "FILE",
+     .help = "picture and sound as FILE.mp4 (H.264, AAC) or FILE.mkv (FFV1, FLAC)",
+     .take = [](std::string_view text, const Range&, Options& options) -> Fault {
        if (!video_container(text)) return "the name must end in .mp4 or .mkv";
        options.video_path = text;
        return {};
      }},
-    {"--fps", "N", "a constant 60, 50 or 30 frames a second (default: every retrace, 70.086)",
-     [](std::string_view text, const Range& range, Options& options) -> Fault {
+    {.name = "--fps",
+     .value_name = "N",
+     .help = "a constant 60, 50 or 30 frames a second (default: every retrace, 70.086)",
+     .take = [](std::string_view text, const Range& range, Options& options) -> Fault {
        int64_t fps = 0;
        if (!integer_in(text, range, fps) ||
            std::find(std::begin(video_rates), std::end(video_rates), fps) ==
@@ -203,10 +222,10 @@ const OptionSpec options_table[] = {
        options.video.fps = static_cast<int>(fps);
        return {};
      }},
-    {"--video-size",
-     "WxH",
-     "the video's size, even numbers (default 1600x1200: 5x6 per pixel)",
-     [](std::string_view text, const Range& range, Options& options) -> Fault {
+    {.name = "--video-size",
+     .value_name = "WxH",
+     .help = "the video's size, even numbers (default 1600x1200: 5x6 per pixel)",
+     .take = [](std::string_view text, const Range& range, Options& options) -> Fault {
        const size_t x = text.find('x');
        int64_t width = 0, height = 0;
        if (x == std::string_view::npos || !integer_in(text.substr(0, x), range, width) ||
@@ -216,19 +235,19 @@ const OptionSpec options_table[] = {
        options.video.size = {static_cast<int>(width), static_cast<int>(height)};
        return {};
      },
-     {32, 8192}},
-    {"--wav",
-     "FILE",
-     "the card's sound as a WAV file (16-bit stereo, 48000 Hz; - for\n"
-     "standard output)",
-     set_text<&Options::wav_path>,
-     {},
-     true},
-    {"--from", "T",
-     "start every output (and the window) at virtual time T seconds, or at\n"
-     "a scene of the first pass: title, digits, page1, moire, page2, gears,\n"
-     "page3; the machine still runs from power-on (needs --port)",
-     [](std::string_view text, const Range& range, Options& options) -> Fault {
+     .range = {32, 8192}},
+    {.name = "--wav",
+     .value_name = "FILE",
+     .help = "the card's sound as a WAV file (16-bit stereo, 48000 Hz; - for\n"
+             "standard output)",
+     .take = set_text<&Options::wav_path>,
+     .names_a_file = true},
+    {.name = "--from",
+     .value_name = "T",
+     .help = "start every output (and the window) at virtual time T seconds, or at\n"
+             "a scene of the first pass: title, digits, page1, moire, page2, gears,\n"
+             "page3; the machine still runs from power-on (needs --port)",
+     .take = [](std::string_view text, const Range& range, Options& options) -> Fault {
        double seconds = 0;
        if (!names_scene(text) && !number_in(text, range, seconds)) {
          std::string names;
@@ -240,8 +259,8 @@ const OptionSpec options_table[] = {
        options.from = text;
        return {};
      }},
-    {"--help", "", "", set<&Options::help, true>, {}, false, "-h"},
-    {"--version", "", "", set<&Options::version, true>},
+    {.name = "--help", .take = set<&Options::help, true>, .alias = "-h"},
+    {.name = "--version", .take = set<&Options::version, true>},
 };
 
 const OptionSpec* find_option(std::string_view name) {

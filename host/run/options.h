@@ -66,15 +66,15 @@ struct Range {
 // One option of the command line, the one place that says how --help shows
 // it, what its value must be and what it sets.
 struct OptionSpec {
-  std::string_view name;        // "--port"
-  std::string_view value_name;  // "D" in --help; empty: a switch, which takes no value
+  std::string_view name = {};        // "--port"
+  std::string_view value_name = {};  // "D" in --help; empty: a switch, which takes no value
   // What the option does, for --help: '\n' continues it on the next line;
   // empty: a switch that needs no words, listed with the others at the end.
   // "{low}" and "{high}" stand for the ends of `range`, here and in a fault.
-  std::string_view help;
+  std::string_view help = {};
   // Reads `value` (empty for a switch) into `options`. Returns the fault, as
-  // in "not a digit", or nothing when the value is taken.
-  std::string (*take)(std::string_view value, const Range& range, Options& options);
+  // in "not a digit", or an empty one when the value is taken.
+  std::string (*take)(std::string_view value, const Range& range, Options& options) = nullptr;
   Range range = {};
   bool names_a_file = false;    // the value is a file or folder: it may not be empty
   std::string_view alias = {};  // another name it answers to, not shown in --help
