@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
@@ -38,77 +39,296 @@ bool is_decimal_number(std::string_view text) {
   return at == text.size();
 }
 
-bool parse_non_negative(std::string_view text, double& value) {
+// A number from `range`, written as is_decimal_number takes it.
+bool number_in(std::string_view text, const Range& range, double& value) {
   if (!is_decimal_number(text)) return false;
   const std::string copy(text);
   value = std::strtod(copy.c_str(), nullptr);
-  return std::isfinite(value) && value >= 0;
+  return std::isfinite(value) && range.holds(value);
 }
 
-// A virtual time: from 0 to longest_time_seconds.
-bool parse_time(std::string_view text, double& value) {
-  return parse_non_negative(text, value) && value <= longest_time_seconds;
-}
-
-bool parse_cpu_speed(std::string_view text, double& value) {
-  return parse_non_negative(text, value) && value >= pc::CostModel::slowest_cpu_speed &&
-         value <= pc::CostModel::fastest_cpu_speed;
-}
-
-bool parse_integer(std::string_view text, int64_t& value, int base = 10) {
+// A whole number from `range`, in digits of `base` alone.
+bool integer_in(std::string_view text, const Range& range, int64_t& value, int base = 10) {
   if (text.empty()) return false;
   const auto [end, fault] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-  return fault == std::errc() && end == text.data() + text.size();
+  return fault == std::errc() && end == text.data() + text.size() &&
+         range.holds(static_cast<double>(value));
 }
 
-constexpr int min_video_side = 32;
-constexpr int max_video_side = 8192;
+// A range's end as the messages write it: 1000000, 0.001.
+std::string number_text(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.15g", value);
+  return text;
+}
 
-bool parse_video_size(std::string_view text, Size& size) {
-  const size_t x = text.find('x');
-  int64_t width = 0, height = 0;
-  if (x == std::string_view::npos || !parse_integer(text.substr(0, x), width) ||
-      !parse_integer(text.substr(x + 1), height)) {
+// `text` with "{low}" and "{high}" replaced by the ends of `range`.
+std::string with_range(std::string_view text, const Range& range) {
+  std::string out;
+  for (size_t at = 0; at < text.size();) {
+    if (text.substr(at, 5) == "{low}") {
+      out += number_text(range.low);
+      at += 5;
+    } else if (text.substr(at, 6) == "{high}") {
+      out += number_text(range.high);
+      at += 6;
+    } else {
+      out += text[at++];
+    }
+  }
+  return out;
+}
+
+using Fault = std::string;  // empty: the value was taken
+
+template <auto field, auto value>
+Fault set(std::string_view, const Range&, Options& options) {
+  options.*field = value;
+  return {};
+}
+
+template <std::string Options::*field>
+Fault set_text(std::string_view text, const Range&, Options& options) {
+  options.*field = text;
+  return {};
+}
+
+constexpr Range any_time{0, longest_time_seconds};
+
+const OptionSpec options_table[] = {
+    {.name = "--headless",
+     .help = "no window and no audio device, as fast as possible (needs --seconds)",
+     .take = set<&Options::headless, true>},
+    {.name = "--port",
+     .value_name = "D",
+     .help = "type the digit D at the port menu when it asks",
+     .take = [](std::string_view text, const Range& range, Options& options) -> Fault {
+       int64_t digit = 0;
+       if (text.size() != 1 || !integer_in(text, range, digit)) return "not a digit";
+       options.port_digit = static_cast<int>(digit);
+       return {};
+     },
+     .range = {0, 9}},
+    {.name = "--key-at",
+     .value_name = "T[:CHAR]",
+     .help = "press a key (default space) at virtual time T seconds; may repeat",
+     .take = [](std::string_view text, const Range& range, Options& options) -> Fault {
+       const size_t colon = text.find(':');
+       KeyPress key{0, ' '};
+       if (!number_in(text.substr(0, colon), range, key.seconds)) {
+         return "not a time from {low} to {high} seconds";
+       }
+       if (colon != std::string_view::npos) {
+         const std::string_view character = text.substr(colon + 1);
+         if (character.size() != 1) return "not one character";
+         key.ascii = static_cast<uint8_t>(character[0]);
+       }
+       options.keys.push_back(key);
+       return {};
+     },
+     .range = any_time},
+    {.name = "--seconds",
+     .value_name = "T",
+     .help = "press a key at virtual time T to end the show\n"
+             "(times from {low} to {high} seconds; --seconds above {low})",
+     .take = [](std::string_view text, const Range& range, Options& options) -> Fault {
+       double seconds = 0;
+       if (!number_in(text, range, seconds)) return "not a time above {low}, to {high} seconds";
+       options.seconds = seconds;
+       return {};
+     },
+     .range = {any_time.low, any_time.high, true}},
+    {.name = "--gus-port",
+     .value_name = "HEX",
+     .help = "the port the emulated sound card sits at (default 220)",
+     .take = [](std::string_view text, const Range& range, Options& options) -> Fault {
+       std::string_view digits = text;
+       if (digits.size() > 2 && (digits.substr(0, 2) == "0x" || digits.substr(0, 2) == "0X")) {
+         digits.remove_prefix(2);
+       }
+       int64_t port = 0;
+       if (!integer_in(digits, range, port, 16)) return "not a hexadecimal port";
+       options.gus_port = static_cast<uint16_t>(port);
+       return {};
+     },
+     .range = {0, 0xFFFF}},
+    {.name = "--no-gus", .help = "no sound card", .take = set<&Options::gus, false>},
+    {.name = "--drive",
+     .value_name = "DIR",
+     .help = "the folder DOS sees as its current directory (default: this\n"
+             "executable's folder; installed, ../share/birthday-intro)",
+     .take = set_text<&Options::drive>,
+     .names_a_file = true},
+    {.name = "--module",
+     .value_name = "FILE",
+     .help = "a file the program sees as quibbart.mod",
+     .take = set_text<&Options::module>,
+     .names_a_file = true},
+    {.name = "--cpu-speed",
+     .value_name = "X",
+     .help = "the machine's speed as a factor of a 386DX-40, from {low}\n"
+             "to {high} (default 1)",
+     .take = [](std::string_view text, const Range& range, Options& options) -> Fault {
+       if (!number_in(text, range, options.cpu_speed)) return "not a factor from {low} to {high}";
+       return {};
+     },
+     .range = {pc::CostModel::slowest_cpu_speed, pc::CostModel::fastest_cpu_speed}},
+    {.name = "--screenshot",
+     .value_name = "N:FILE",
+     .help = "frame N (retraces since power-on, from {low}) as a PNG; may repeat",
+     .take = [](std::string_view text, const Range& range, Options& options) -> Fault {
+       const size_t colon = text.find(':');
+       int64_t frame = 0;
+       if (colon == std::string_view::npos || !integer_in(text.substr(0, colon), range, frame) ||
+           colon + 1 == text.size()) {
+         return "expected N:FILE";
+       }
+       options.screenshots.push_back({frame, std::string(text.substr(colon + 1))});
+       return {};
+     }},
+    {.name = "--frames",
+     .value_name = "DIR",
+     .help = "every frame as DIR/NNNNNN.png",
+     .take = set_text<&Options::frames_dir>,
+     .names_a_file = true},
+    {.name = "--trace",
+     .value_name = "FILE",
+     .help = "machine events as JSON lines",
+     .take = set_text<&Options::trace_path>,
+     .names_a_file = true},
+    {.name = "--report",
+     .value_name = "FILE",
+     .help = "a JSON summary of the run",
+     .take = set_text<&Options::report_path>,
+     .names_a_file = true},
+    {.name = "--video",
+     .value_name = "FILE",
+     .help = "picture and sound as FILE.mp4 (H.264, AAC) or FILE.mkv (FFV1, FLAC)",
+     .take = [](std::string_view text, const Range&, Options& options) -> Fault {
+       if (!video_container(text)) return "the name must end in .mp4 or .mkv";
+       options.video_path = text;
+       return {};
+     }},
+    {.name = "--fps",
+     .value_name = "N",
+     .help = "a constant 60, 50 or 30 frames a second (default: every retrace, 70.086)",
+     .take = [](std::string_view text, const Range& range, Options& options) -> Fault {
+       int64_t fps = 0;
+       if (!integer_in(text, range, fps) ||
+           std::find(std::begin(video_rates), std::end(video_rates), fps) ==
+               std::end(video_rates)) {
+         return "not 60, 50 or 30";
+       }
+       options.video.fps = static_cast<int>(fps);
+       return {};
+     }},
+    {.name = "--video-size",
+     .value_name = "WxH",
+     .help = "the video's size, even numbers (default 1600x1200: 5x6 per pixel)",
+     .take = [](std::string_view text, const Range& range, Options& options) -> Fault {
+       const size_t x = text.find('x');
+       int64_t width = 0, height = 0;
+       if (x == std::string_view::npos || !integer_in(text.substr(0, x), range, width) ||
+           !integer_in(text.substr(x + 1), range, height) || width % 2 != 0 || height % 2 != 0) {
+         return "expected WxH, even numbers from {low} to {high}";
+       }
+       options.video.size = {static_cast<int>(width), static_cast<int>(height)};
+       return {};
+     },
+     .range = {32, 8192}},
+    {.name = "--wav",
+     .value_name = "FILE",
+     .help = "the card's sound as a WAV file (16-bit stereo, 48000 Hz; - for\n"
+             "standard output)",
+     .take = set_text<&Options::wav_path>,
+     .names_a_file = true},
+    {.name = "--from",
+     .value_name = "T",
+     .help = "start every output (and the window) at virtual time T seconds, or at\n"
+             "a scene of the first pass: title, digits, page1, moire, page2, gears,\n"
+             "page3; the machine still runs from power-on (needs --port)",
+     .take = [](std::string_view text, const Range& range, Options& options) -> Fault {
+       double seconds = 0;
+       if (!names_scene(text) && !number_in(text, range, seconds)) {
+         std::string names;
+         for (std::string_view name : scene_names) {
+           names += (names.empty() ? "" : ", ") + std::string(name);
+         }
+         return "not a time or a scene (" + names + ")";
+       }
+       options.from = text;
+       return {};
+     }},
+    {.name = "--help", .take = set<&Options::help, true>, .alias = "-h"},
+    {.name = "--version", .take = set<&Options::version, true>},
+};
+
+const OptionSpec* find_option(std::string_view name) {
+  for (const OptionSpec& option : options_table) {
+    if (option.name == name || (!option.alias.empty() && option.alias == name)) return &option;
+  }
+  return nullptr;
+}
+
+// The checks of options that depend on each other, once every option is read.
+bool check_together(const Options& options, std::string& error) {
+  if (options.headless && !options.seconds && !options.help && !options.version) {
+    error = "--headless needs --seconds T: a headless run must know when to end";
     return false;
   }
-  for (const int64_t side : {width, height}) {
-    if (side < min_video_side || side > max_video_side || side % 2 != 0) return false;
+  if (!options.from.empty() && options.port_digit < 0 && !options.help && !options.version) {
+    error = "--from needs --port D: where the scenes fall depends on the menu's answer";
+    return false;
   }
-  size = {static_cast<int>(width), static_cast<int>(height)};
+  const bool video_shape_given =
+      options.video.fps != 0 || !(options.video.size == VideoSettings{}.size);
+  if (options.headless && video_shape_given && options.video_path.empty()) {
+    error = "--fps and --video-size shape a video: give --video FILE as well";
+    return false;
+  }
   return true;
+}
+
+// Where an option's words start in --help.
+constexpr size_t help_column = 24;
+
+// One option's lines in --help.
+std::string help_lines(const OptionSpec& option) {
+  std::string head = "  " + std::string(option.name);
+  if (!option.value_name.empty()) head += " " + std::string(option.value_name);
+  const std::string indent(help_column, ' ');
+  // A name too long for its column puts its words under it.
+  std::string text = head.size() + 2 <= help_column
+                         ? head + std::string(help_column - head.size(), ' ')
+                         : head + "\n" + indent;
+  const std::string words = with_range(option.help, option.range);
+  for (const char c : words) {
+    text += c;
+    if (c == '\n') text += indent;
+  }
+  return text + "\n";
 }
 
 }  // namespace
 
-std::string usage_text(std::string_view program) {
-  return "Usage: " + std::string(program) + R"( [options]
-Runs the birthday intro on a stand-in PC: in a window with sound, or headless.
+std::span<const OptionSpec> option_table() {
+  return options_table;
+}
 
-  --headless            no window and no audio device, as fast as possible (needs --seconds)
-  --port D              type the digit D at the port menu when it asks
-  --key-at T[:CHAR]     press a key (default space) at virtual time T seconds; may repeat
-  --seconds T           press a key at virtual time T to end the show
-                        (times from 0 to 1000000 seconds; --seconds above 0)
-  --gus-port HEX        the port the emulated sound card sits at (default 220)
-  --no-gus              no sound card
-  --drive DIR           the folder DOS sees as its current directory (default: this
-                        executable's folder; installed, ../share/birthday-intro)
-  --module FILE         a file the program sees as quibbart.mod
-  --cpu-speed X         the machine's speed as a factor of a 386DX-40, from 0.001
-                        to 1000 (default 1)
-  --screenshot N:FILE   frame N (retraces since power-on, from 0) as a PNG; may repeat
-  --frames DIR          every frame as DIR/NNNNNN.png
-  --trace FILE          machine events as JSON lines
-  --report FILE         a JSON summary of the run
-  --video FILE          picture and sound as FILE.mp4 (H.264, AAC) or FILE.mkv (FFV1, FLAC)
-  --fps N               a constant 60, 50 or 30 frames a second (default: every retrace, 70.086)
-  --video-size WxH      the video's size, even numbers (default 1600x1200: 5x6 per pixel)
-  --wav FILE            the card's sound as a WAV file (16-bit stereo, 48000 Hz; - for
-                        standard output)
-  --from T              start every output (and the window) at virtual time T seconds, or at
-                        a scene of the first pass: title, digits, page1, moire, page2, gears,
-                        page3; the machine still runs from power-on (needs --port)
-  --help, --version
+std::string usage_text(std::string_view program) {
+  std::string text = "Usage: " + std::string(program) +
+                     " [options]\n"
+                     "Runs the birthday intro on a stand-in PC: in a window with sound, or "
+                     "headless.\n\n";
+  std::string switches;  // the ones that need no words
+  for (const OptionSpec& option : options_table) {
+    if (!option.help.empty()) {
+      text += help_lines(option);
+    } else {
+      switches += (switches.empty() ? "" : ", ") + std::string(option.name);
+    }
+  }
+  return text + "  " + switches + R"(
 
 Keys in the window that the program never sees:
   F11, Alt+Enter        full screen
@@ -126,147 +346,31 @@ Any other key ends the show, as on the PC.
 std::optional<Options> parse_options(int argc, const char* const* argv, std::string& error) {
   Options options;
   for (int i = 1; i < argc; ++i) {
-    const std::string_view option = argv[i];
-    auto value = [&](std::string_view& out) {
-      if (i + 1 >= argc) {
-        error = std::string(option) + " needs a value";
-        return false;
-      }
-      out = argv[++i];
-      return true;
-    };
-    auto bad = [&](std::string_view what, std::string_view text) {
-      error = std::string(option) + ": " + std::string(what) + ": '" + std::string(text) + "'";
+    const std::string name = argv[i];
+    const OptionSpec* option = find_option(name);
+    if (!option) {
+      error = "unknown option '" + name + "' (see --help)";
       return std::nullopt;
-    };
-    // A file or folder name, which must not be empty.
-    auto path = [&](std::string& out) {
-      std::string_view name;
-      if (!value(name)) return false;
-      if (name.empty()) {
-        error = std::string(option) + " needs a name, not an empty value";
-        return false;
+    }
+    std::string_view value;
+    if (!option->value_name.empty()) {
+      if (i + 1 >= argc) {
+        error = name + " needs a value";
+        return std::nullopt;
       }
-      out = name;
-      return true;
-    };
-    std::string_view text;
-    if (option == "--help" || option == "-h") {
-      options.help = true;
-    } else if (option == "--version") {
-      options.version = true;
-    } else if (option == "--headless") {
-      options.headless = true;
-    } else if (option == "--no-gus") {
-      options.gus = false;
-    } else if (option == "--port") {
-      if (!value(text)) return std::nullopt;
-      if (text.size() != 1 || text[0] < '0' || text[0] > '9') return bad("not a digit", text);
-      options.port_digit = text[0] - '0';
-    } else if (option == "--key-at") {
-      if (!value(text)) return std::nullopt;
-      const size_t colon = text.find(':');
-      KeyPress key{0, ' '};
-      if (!parse_time(text.substr(0, colon), key.seconds)) {
-        return bad("not a time from 0 to 1000000 seconds", text);
+      value = argv[++i];
+      if (option->names_a_file && value.empty()) {
+        error = name + " needs a name, not an empty value";
+        return std::nullopt;
       }
-      if (colon != std::string_view::npos) {
-        const std::string_view character = text.substr(colon + 1);
-        if (character.size() != 1) return bad("not one character", text);
-        key.ascii = static_cast<uint8_t>(character[0]);
-      }
-      options.keys.push_back(key);
-    } else if (option == "--seconds") {
-      if (!value(text)) return std::nullopt;
-      double seconds = 0;
-      if (!parse_time(text, seconds) || seconds <= 0) {
-        return bad("not a time above 0, to 1000000 seconds", text);
-      }
-      options.seconds = seconds;
-    } else if (option == "--gus-port") {
-      if (!value(text)) return std::nullopt;
-      std::string_view digits = text;
-      if (digits.size() > 2 && (digits.substr(0, 2) == "0x" || digits.substr(0, 2) == "0X")) {
-        digits.remove_prefix(2);
-      }
-      int64_t port = 0;
-      if (!parse_integer(digits, port, 16) || port < 0 || port > 0xFFFF) {
-        return bad("not a hexadecimal port", text);
-      }
-      options.gus_port = static_cast<uint16_t>(port);
-    } else if (option == "--drive") {
-      if (!path(options.drive)) return std::nullopt;
-    } else if (option == "--module") {
-      if (!path(options.module)) return std::nullopt;
-    } else if (option == "--cpu-speed") {
-      if (!value(text)) return std::nullopt;
-      double speed = 0;
-      if (!parse_cpu_speed(text, speed)) return bad("not a factor from 0.001 to 1000", text);
-      options.cpu_speed = speed;
-    } else if (option == "--screenshot") {
-      if (!value(text)) return std::nullopt;
-      const size_t colon = text.find(':');
-      int64_t frame = 0;
-      if (colon == std::string_view::npos || !parse_integer(text.substr(0, colon), frame) ||
-          frame < 0 || colon + 1 == text.size()) {
-        return bad("expected N:FILE", text);
-      }
-      options.screenshots.push_back({frame, std::string(text.substr(colon + 1))});
-    } else if (option == "--frames") {
-      if (!path(options.frames_dir)) return std::nullopt;
-    } else if (option == "--trace") {
-      if (!path(options.trace_path)) return std::nullopt;
-    } else if (option == "--report") {
-      if (!path(options.report_path)) return std::nullopt;
-    } else if (option == "--video") {
-      if (!value(text)) return std::nullopt;
-      if (!video_container(text)) return bad("the name must end in .mp4 or .mkv", text);
-      options.video_path = text;
-    } else if (option == "--fps") {
-      if (!value(text)) return std::nullopt;
-      int64_t fps = 0;
-      if (!parse_integer(text, fps) ||
-          std::find(std::begin(video_rates), std::end(video_rates), fps) == std::end(video_rates)) {
-        return bad("not 60, 50 or 30", text);
-      }
-      options.video.fps = static_cast<int>(fps);
-    } else if (option == "--video-size") {
-      if (!value(text)) return std::nullopt;
-      if (!parse_video_size(text, options.video.size)) {
-        return bad("expected WxH, even numbers from 32 to 8192", text);
-      }
-    } else if (option == "--wav") {
-      if (!path(options.wav_path)) return std::nullopt;
-    } else if (option == "--from") {
-      if (!value(text)) return std::nullopt;
-      double seconds = 0;
-      if (!names_scene(text) && !parse_non_negative(text, seconds)) {
-        std::string names;
-        for (std::string_view name : scene_names) {
-          names += (names.empty() ? "" : ", ") + std::string(name);
-        }
-        return bad("not a time or a scene (" + names + ")", text);
-      }
-      options.from = text;
-    } else {
-      error = "unknown option '" + std::string(option) + "' (see --help)";
+    }
+    const Fault fault = option->take(value, option->range, options);
+    if (!fault.empty()) {
+      error = name + ": " + with_range(fault, option->range) + ": '" + std::string(value) + "'";
       return std::nullopt;
     }
   }
-  if (options.headless && !options.seconds && !options.help && !options.version) {
-    error = "--headless needs --seconds T: a headless run must know when to end";
-    return std::nullopt;
-  }
-  if (!options.from.empty() && options.port_digit < 0 && !options.help && !options.version) {
-    error = "--from needs --port D: where the scenes fall depends on the menu's answer";
-    return std::nullopt;
-  }
-  const bool video_shape_given =
-      options.video.fps != 0 || !(options.video.size == VideoSettings{}.size);
-  if (options.headless && video_shape_given && options.video_path.empty()) {
-    error = "--fps and --video-size shape a video: give --video FILE as well";
-    return std::nullopt;
-  }
+  if (!check_together(options, error)) return std::nullopt;
   return options;
 }
 

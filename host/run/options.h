@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +50,38 @@ struct Options {
   std::string wav_path;
   std::string from;  // --from T: seconds or a scene's name; empty: power-on
 };
+
+// The numbers an option's value may hold: from `low` to `high`, `low` itself
+// refused where `above_low`.
+struct Range {
+  double low = 0;
+  double high = std::numeric_limits<double>::infinity();
+  bool above_low = false;
+
+  bool holds(double value) const {
+    return (above_low ? value > low : value >= low) && value <= high;
+  }
+};
+
+// One option of the command line, the one place that says how --help shows
+// it, what its value must be and what it sets.
+struct OptionSpec {
+  std::string_view name = {};        // "--port"
+  std::string_view value_name = {};  // "D" in --help; empty: a switch, which takes no value
+  // What the option does, for --help: '\n' continues it on the next line;
+  // empty: a switch that needs no words, listed with the others at the end.
+  // "{low}" and "{high}" stand for the ends of `range`, here and in a fault.
+  std::string_view help = {};
+  // Reads `value` (empty for a switch) into `options`. Returns the fault, as
+  // in "not a digit", or an empty one when the value is taken.
+  std::string (*take)(std::string_view value, const Range& range, Options& options) = nullptr;
+  Range range = {};
+  bool names_a_file = false;    // the value is a file or folder: it may not be empty
+  std::string_view alias = {};  // another name it answers to, not shown in --help
+};
+
+// Every option, in the order --help lists them.
+std::span<const OptionSpec> option_table();
 
 // Parses argv; on a usage error returns nothing and sets `error` to one line
 // naming the fault.

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -149,6 +153,108 @@ TEST(OptionsTest, RefusesBadInputNamingTheFault) {
     EXPECT_FALSE(parse(c.args, error)) << c.args[0];
     EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  }
+}
+
+// Whether `usage` lists `head` ("--port D") at the start of an option's line,
+// or after a comma among the switches that need no words.
+bool lists(const std::string& usage, const std::string& head) {
+  for (size_t at = usage.find(head); at != std::string::npos; at = usage.find(head, at + 1)) {
+    const bool starts = (at >= 3 && usage.compare(at - 3, 3, "\n  ") == 0) ||
+                        (at >= 2 && usage.compare(at - 2, 2, ", ") == 0);
+    const char after = at + head.size() < usage.size() ? usage[at + head.size()] : '\n';
+    if (starts && (after == ' ' || after == ',' || after == '\n')) return true;
+  }
+  return false;
+}
+
+TEST(OptionsTest, EveryOptionIsInTheHelpAndAsksForItsValue) {
+  const std::string usage = host::usage_text();
+  // A range's ends are written out; a misspelt stand-in would show as is.
+  EXPECT_EQ(usage.find_first_of("{}"), std::string::npos) << usage;
+  for (const host::OptionSpec& option : host::option_table()) {
+    std::string head(option.name);
+    if (!option.value_name.empty()) head += " " + std::string(option.value_name);
+    EXPECT_TRUE(lists(usage, head)) << head;
+    if (option.value_name.empty()) continue;
+    std::string error;
+    EXPECT_FALSE(parse({option.name.data()}, error)) << head;
+    EXPECT_EQ(error, std::string(option.name) + " needs a value");
+  }
+  std::string error;
+  const auto options = parse({"-h"}, error);
+  ASSERT_TRUE(options) << error;
+  EXPECT_TRUE(options->help);
+}
+
+TEST(OptionsTest, EnforcesEveryRangeAtItsEnds) {
+  struct Case {
+    const char* name;
+    const char* pattern;  // the value, with % for the number
+    int base;             // 0: a real number; else a whole one in this base
+    int step;             // the whole numbers' step from one taken to the next
+  };
+  const Case cases[] = {
+      {"--port", "%", 10, 1},
+      {"--key-at", "%:a", 0, 0},
+      {"--seconds", "%", 0, 0},
+      {"--gus-port", "%", 16, 1},
+      {"--cpu-speed", "%", 0, 0},
+      {"--video-size", "%x100", 10, 2},
+      {"--video-size", "100x%", 10, 2},
+      {"--screenshot", "%:a.png", 10, 1},
+      {"--from", "%", 0, 0},
+  };
+  auto value = [](const Case& c, double number) {
+    std::string digits;
+    if (c.base == 0) {
+      char text[40];
+      std::snprintf(text, sizeof text, "%.17g", number);
+      digits = text;
+    } else {
+      char text[40];
+      const auto end =
+          std::to_chars(text, text + sizeof text, static_cast<int64_t>(number), c.base);
+      digits.assign(text, end.ptr);
+    }
+    std::string pattern = c.pattern;
+    return pattern.replace(pattern.find('%'), 1, digits);
+  };
+  for (const host::OptionSpec& option : host::option_table()) {
+    const host::Range& range = option.range;
+    const bool ranged =
+        range.low != host::Range{}.low || range.high != host::Range{}.high || range.above_low;
+    bool found = false;
+    for (const Case& c : cases) found = found || option.name == c.name;
+    EXPECT_TRUE(found || !ranged) << "no case for the range of " << option.name;
+  }
+  for (const Case& c : cases) {
+    const host::OptionSpec* option = nullptr;
+    for (const host::OptionSpec& o : host::option_table()) {
+      if (o.name == c.name) option = &o;
+    }
+    ASSERT_NE(option, nullptr) << c.name;
+    const host::Range& range = option->range;
+    auto outside = [&](double end, double away) {
+      return c.base == 0 ? std::nextafter(end, away) : end + (away > end ? c.step : -c.step);
+    };
+    struct Try {
+      double number;
+      bool taken;
+    };
+    std::vector<Try> tries = {{range.low, !range.above_low},
+                              {outside(range.low, -INFINITY), false}};
+    if (std::isfinite(range.high)) {
+      tries.push_back({range.high, true});
+      tries.push_back({outside(range.high, INFINITY), false});
+    }
+    for (const Try& t : tries) {
+      const std::string text = value(c, t.number);
+      std::string error;
+      const auto options = parse({c.name, text.c_str(), "--port", "2"}, error);
+      EXPECT_EQ(options.has_value(), t.taken) << c.name << " " << text << ": " << error;
+      if (!t.taken) EXPECT_EQ(error.find(std::string(c.name) + ": "), 0u) << error;
+    }
   }
 }
 
