@@ -282,7 +282,8 @@ bool check_together(const Options& options, std::string& error) {
   }
   const bool video_shape_given =
       options.video.fps != 0 || !(options.video.size == VideoSettings{}.size);
-  if (options.headless && video_shape_given && options.video_path.empty()) {
+  if (options.headless && video_shape_given && options.video_path.empty() && !options.help &&
+      !options.version) {
     error = "--fps and --video-size shape a video: give --video FILE as well";
     return false;
   }

@@ -185,6 +185,17 @@ TEST(OptionsTest, EveryOptionIsInTheHelpAndAsksForItsValue) {
   const auto options = parse({"-h"}, error);
   ASSERT_TRUE(options) << error;
   EXPECT_TRUE(options->help);
+  // Asked for help, a command line that would be refused gets it instead.
+  for (const char* asked : {"--help", "--version"}) {
+    for (const std::vector<const char*>& rest :
+         std::vector<std::vector<const char*>>{{"--headless"},
+                                               {"--from", "moire"},
+                                               {"--headless", "--seconds", "5", "--fps", "60"}}) {
+      std::vector<const char*> arguments = rest;
+      arguments.push_back(asked);
+      EXPECT_TRUE(parse(arguments, error)) << asked << " after " << rest.front() << ": " << error;
+    }
+  }
 }
 
 TEST(OptionsTest, EnforcesEveryRangeAtItsEnds) {
