@@ -29,7 +29,7 @@ pc::RunResult Session::run(RunStart start, SessionHooks& hooks) {
     hooks.machine_ended();
     const std::optional<int64_t> seek = seeks_ ? seeks_->take_seek() : std::nullopt;
     if (!seek) return result;
-    start = RunStart(*seek);
+    start = start.at(*seek);
   }
 }
 

@@ -85,7 +85,7 @@ inline void hear_from_start(host::Pipeline& pipeline, host::AudioBlockSink& soun
   pipeline.add_audio_sink(sound, host::Pipeline::From::start);
 }
 inline void show_from(host::Pipeline& pipeline, host::AudioBlockSink& sound, int64_t first_frame) {
-  host::RunStart(first_frame).apply(pipeline);
+  host::RunStart::at_retrace(first_frame).apply(pipeline);
   hear_from_start(pipeline, sound);
 }
 

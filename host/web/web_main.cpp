@@ -91,7 +91,7 @@ int run_once(Page& s) {
   if (s.module) drive.put(module_dos_name, s.module);
   PageMachines machines(s);
   host::Session run(s.plan, drive, s.host, &s.host);
-  const pc::RunResult result = run.run(host::RunStart(s.start_frame), machines);
+  const pc::RunResult result = run.run(host::RunStart::at_retrace(s.start_frame), machines);
   // The monitor goes on showing what the program left, text mode after the
   // show, from the next retrace.
   pc::Machine& machine = run.machine();
