@@ -142,7 +142,7 @@ int main(int, char** argv) {
   options.seconds = show_seconds;
   const Timing show = median_of_runs([&] {
     const Clock::time_point started = Clock::now();
-    host::run_intro(options, argv[0]);
+    host::run_intro(options);
     return Timing{seconds_since(started), show_seconds};
   });
   std::printf("\nshow headless, power-on to %.1f virtual s: %.4f host s\n", show_seconds,

@@ -34,7 +34,7 @@ int main(int, char** argv) {
   std::vector<double> host_seconds;
   for (int run = 0; run < runs; ++run) {
     const auto started = std::chrono::steady_clock::now();
-    if (const int status = host::run_intro(options, argv[0]); status != 0) return status;
+    if (const int status = host::run_intro(options); status != 0) return status;
     host_seconds.push_back(
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
   }

@@ -55,14 +55,14 @@ pc::Picture moving_picture(int64_t n) {
   return picture;
 }
 
-double show_speed(const std::string& path, const char* argv0) {
+double show_speed(const std::string& path) {
   host::Options options;
   options.headless = true;
   options.port_digit = 2;
   options.seconds = virtual_seconds;
   options.video_path = path;
   const auto start = std::chrono::steady_clock::now();
-  if (host::run_intro(options, argv0) != 0) return 0;
+  if (host::run_intro(options) != 0) return 0;
   return virtual_seconds / seconds_since(start);
 }
 
@@ -92,7 +92,7 @@ double moving_speed(const std::string& path) {
 
 }  // namespace
 
-int main(int, char** argv) {
+int main() {
   // Two cores, before any encoder counts them to size its thread pool.
   cpu_set_t set;
   CPU_ZERO(&set);
@@ -108,7 +108,7 @@ int main(int, char** argv) {
   for (const char* extension : {".mp4", ".mkv"}) {
     const std::string show = (dir / (std::string("show") + extension)).string();
     const std::string moving = (dir / (std::string("moving") + extension)).string();
-    const double show_rate = show_speed(show, argv[0]);
+    const double show_rate = show_speed(show);
     const double moving_rate = moving_speed(moving);
     std::printf(
         "  %s  the show: %5.2f (%.1f MB)   every frame new: %5.2f (%.1f MB)  (target >= 1)\n",

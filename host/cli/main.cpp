@@ -83,5 +83,5 @@ int main(int argc, char** argv) {
     std::printf("birthday-intro %s\nbuilt from git commit %s\n", INTRO_VERSION, INTRO_COMMIT);
     return 0;
   }
-  return host::run_intro(*options, argv[0]);
+  return host::run_intro(*options);
 }

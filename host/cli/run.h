@@ -8,7 +8,7 @@ namespace host {
 // Returns the process's exit status: the program's own, or 2 for a usage
 // fault found before the run, 3 when the run stalled, 1 when an output
 // could not be written.
-int run_intro(const Options& options, const char* argv0);
+int run_intro(const Options& options);
 
 // From a stop signal's handler, or a write that failed: the show ends
 // through its shut-down. Async-signal-safe.

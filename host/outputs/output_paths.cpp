@@ -98,21 +98,27 @@ bool check_frames_folder(const std::string& folder, std::string& error) {
 
 }  // namespace
 
-bool check_output_paths(const Options& options, const std::vector<InputFile>& inputs,
+bool OutputRequest::takes_standard_output() const {
+  std::vector<std::string> paths = {wav_path, trace_path, report_path};
+  for (const ScreenshotFile& shot : screenshots) paths.push_back(shot.path);
+  return std::any_of(paths.begin(), paths.end(), names_standard_output);
+}
+
+bool check_output_paths(const OutputRequest& asked, const std::vector<InputFile>& inputs,
                         std::string& error) {
   std::vector<Output> outputs;
   // `option`: the option with its value, as the user wrote it.
   auto add = [&](const std::string& option, const std::string& path, bool folder = false) {
     if (!path.empty()) outputs.push_back(describe(option, path, folder));
   };
-  add("--wav " + options.wav_path, options.wav_path);
-  add("--trace " + options.trace_path, options.trace_path);
-  add("--report " + options.report_path, options.report_path);
-  add("--video " + options.video_path, options.video_path);
-  for (const Screenshot& shot : options.screenshots) {
+  add("--wav " + asked.wav_path, asked.wav_path);
+  add("--trace " + asked.trace_path, asked.trace_path);
+  add("--report " + asked.report_path, asked.report_path);
+  add("--video " + asked.video_path, asked.video_path);
+  for (const ScreenshotFile& shot : asked.screenshots) {
     add("--screenshot " + std::to_string(shot.frame) + ":" + shot.path, shot.path);
   }
-  add("--frames " + options.frames_dir, options.frames_dir, true);
+  add("--frames " + asked.frames_dir, asked.frames_dir, true);
 
   for (size_t i = 0; i < outputs.size(); ++i) {
     for (size_t j = i + 1; j < outputs.size(); ++j) {
@@ -145,11 +151,11 @@ bool check_output_paths(const Options& options, const std::vector<InputFile>& in
   return true;
 }
 
-void remove_abandoned_staging(const Options& options) {
-  std::vector<std::string> paths = {options.wav_path, options.trace_path, options.report_path,
-                                    options.video_path};
-  for (const Screenshot& shot : options.screenshots) paths.push_back(shot.path);
-  if (!options.frames_dir.empty()) paths.push_back((fs::path(options.frames_dir) / "x").string());
+void remove_abandoned_staging(const OutputRequest& asked) {
+  std::vector<std::string> paths = {asked.wav_path, asked.trace_path, asked.report_path,
+                                    asked.video_path};
+  for (const ScreenshotFile& shot : asked.screenshots) paths.push_back(shot.path);
+  if (!asked.frames_dir.empty()) paths.push_back((fs::path(asked.frames_dir) / "x").string());
   std::vector<fs::path> folders;
   for (const std::string& path : paths) {
     if (path.empty() || path == "-") continue;

@@ -4,12 +4,35 @@
 // of them is a file the run reads, which it would replace.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "host/run/options.h"
-
 namespace host {
+
+// A screenshot asked for: display frame `frame` as the PNG `path`.
+struct ScreenshotFile {
+  int64_t frame;
+  std::string path;
+};
+
+// The files a run is asked to write; an empty path: none.
+struct OutputRequest {
+  std::string wav_path;
+  std::string trace_path;
+  std::string report_path;
+  std::string video_path;
+  std::vector<ScreenshotFile> screenshots;
+  std::string frames_dir;
+
+  // Whether any of them is a stretch of the run (everything but the report).
+  bool writes_stretch() const {
+    return !wav_path.empty() || !video_path.empty() || !frames_dir.empty() || !trace_path.empty() ||
+           !screenshots.empty();
+  }
+  // Whether one of the files that take standard output ("-") is asked to.
+  bool takes_standard_output() const;
+};
 
 // A file the run reads, with the words that name it in a message ("--module
 // FILE", "the module d/quibbart.mod").
@@ -19,12 +42,12 @@ struct InputFile {
 };
 
 // False with a one-line message naming the options at fault.
-bool check_output_paths(const Options& options, const std::vector<InputFile>& inputs,
+bool check_output_paths(const OutputRequest& outputs, const std::vector<InputFile>& inputs,
                         std::string& error);
 
 // Removes from the folders the outputs are written in the hidden files that
 // runs killed there left behind (host/outputs/output_file.h), none a live run holds.
-void remove_abandoned_staging(const Options& options);
+void remove_abandoned_staging(const OutputRequest& outputs);
 
 // Creates the --frames folder if it is not there yet; false with a message.
 bool create_frames_folder(const std::string& folder, std::string& error);

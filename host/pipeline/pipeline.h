@@ -56,8 +56,6 @@ class Pipeline : public pc::HostLink {
   // The run's outputs and the presenter begin with display frame `frame`,
   // which starts at virtual time `start_ns`.
   void set_start(int64_t frame, int64_t start_ns);
-  int64_t first_frame() const { return first_frame_; }
-  int64_t start_ns() const { return start_ns_; }
   bool started(int64_t now_ns) const { return now_ns >= start_ns_; }
 
   // The run is given up, with this message and status 3, once virtual time

@@ -109,8 +109,4 @@ void AudioConverter::emit_silence(int64_t frames) {
   }
 }
 
-std::unique_ptr<SoundStream> open_sound_stream() {
-  return std::make_unique<AudioConverter>();
-}
-
 }  // namespace host

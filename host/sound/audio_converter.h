@@ -21,14 +21,14 @@
 #include <memory>
 #include <vector>
 
+#include "host/pipeline/pipeline.h"
 #include "host/sound/audio_sink.h"
 #include "host/sound/polyphase_resampler.h"
-#include "host/sound/sound_stream.h"
 #include "pc/audio_block.h"
 
 namespace host {
 
-class AudioConverter : public SoundStream {
+class AudioConverter : public AudioBlockSink {
  public:
   static constexpr int rate_hz = stream_rate_hz;
   static constexpr int channels = stream_channels;
@@ -40,16 +40,18 @@ class AudioConverter : public SoundStream {
   AudioConverter(const AudioConverter&) = delete;
   AudioConverter& operator=(const AudioConverter&) = delete;
 
-  void add_sink(AudioSink& sink, int64_t first_frame = 0) override {
+  // `sink` gets the stream from its frame `first_frame` on (a run whose
+  // outputs start later than power-on); the frames before are not its.
+  void add_sink(AudioSink& sink, int64_t first_frame = 0) {
     sinks_.push_back({&sink, first_frame});
   }
   void push(const pc::AudioBlock& block);
   void audio_block(const pc::AudioBlock& block) override { push(block); }
   // The end of the run at `end_ns`: the resampler's last frames come out and
   // the stream gets its exact length.
-  void finish(int64_t end_ns) override;
+  void finish(int64_t end_ns);
   // Frames handed to the sinks so far.
-  int64_t frames_out() const override { return frames_out_; }
+  int64_t frames_out() const { return frames_out_; }
 
  private:
   void open_resampler(int64_t rate_numerator, int64_t rate_denominator);

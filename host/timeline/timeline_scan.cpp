@@ -1,19 +1,13 @@
 // The unseen run that finds the first pass's scenes (host/timeline/timeline.h); apart
 // from the rest of the timeline, which the window plugin uses without the PC.
-#include <memory>
-
+#include "host/pipeline/machine_start.h"
 #include "host/timeline/timeline.h"
-#include "intro/intro.h"
 #include "pc/machine.h"
 #include "pc/trace.h"
 
 namespace host {
 
 namespace {
-
-void run_program(void* program) {
-  intro::program_entry(*static_cast<intro::Intro*>(program));
-}
 
 // Notes the program's mode sets.
 class ModeSets : public pc::TraceSink {
@@ -75,10 +69,8 @@ Timeline scan_timeline(const pc::MachineConfig& config, pc::Drive& drive,
                        const std::vector<pc::ScheduledKey>& keys, const ScanLimits& limits) {
   ModeSets mode_sets;
   Unseen host(mode_sets, limits);
-  auto machine = std::make_unique<pc::Machine>(config, host, drive, &mode_sets);
-  for (const pc::ScheduledKey& key : keys) machine->schedule_key(key);
-  auto program = std::make_unique<intro::Intro>();
-  machine->run(run_program, program.get());
+  const std::unique_ptr<pc::Machine> machine = make_machine(config, host, drive, keys, &mode_sets);
+  run_program(*machine);
   const Timeline found = timeline_from_mode_sets(mode_sets.sets, machine->view().frames());
   const int64_t bound_ns = host.end() == ScanEnd::deadline ? limits.deadline_ns : limits.quiet_ns;
   return Timeline(found.scenes(), found.end_frame(), found.complete(), host.end(), bound_ns);

@@ -39,7 +39,7 @@ class VideoOutput : public AudioSink {
 // Starts the file at `path`, which begins with display frame `first_frame`;
 // null with a one-line message (the plugin missing, or the file refused).
 std::unique_ptr<VideoOutput> open_video(const std::string& path, const VideoSettings& settings,
-                                        std::string& error, int64_t first_frame = 0);
+                                        std::string& error, int64_t first_frame);
 
 }  // namespace host
 

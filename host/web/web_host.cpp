@@ -45,9 +45,10 @@ void WebHost::audio_block(const pc::AudioBlock& block) {
       static_cast<double>(block.rate_numerator) / static_cast<double>(block.rate_denominator));
 }
 
-int64_t WebHost::take_seek() {
+std::optional<int64_t> WebHost::take_seek() {
   const int64_t frame = seek_frame_;
   seek_frame_ = -1;
+  if (frame < 0) return std::nullopt;
   return frame;
 }
 

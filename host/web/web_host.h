@@ -9,12 +9,14 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <vector>
 
 #include "host/pipeline/pipeline.h"
 #include "host/pipeline/presenter.h"
+#include "host/run/run_start.h"
+#include "host/run/seeks.h"
 #include "host/web/pacer.h"
-#include "pc/vga/vga.h"
 
 namespace web {
 
@@ -23,7 +25,7 @@ struct KeyEvent {
   uint8_t scan_code;
 };
 
-class WebHost : public host::Presenter, public host::AudioBlockSink {
+class WebHost : public host::Presenter, public host::AudioBlockSink, public host::SeekSource {
  public:
   // host::Presenter
   bool wants_picture(int64_t) const override { return true; }
@@ -43,15 +45,15 @@ class WebHost : public host::Presenter, public host::AudioBlockSink {
   // Ends this run at the next pace for a fresh one shown from `frame` (a
   // seek); the run ends as the host giving up on it, with `seek_message`.
   void queue_seek(int64_t frame) { seek_frame_ = frame; }
-  // The seek asked for, or -1; taking it clears it.
-  int64_t take_seek();
+  // host::SeekSource: the seek asked for, if any; taking it clears it.
+  std::optional<int64_t> take_seek() override;
   static constexpr const char* seek_message = "seek";
 
   // The first menu digit ('0' to '8') typed, or -1: a restart goes straight
   // past the menu with it. Typed at the menu, it is not passed on: the run
   // starts afresh with it, so that every run of the page counts its time as
   // the timeline does, from a power-on with the digit given at once.
-  int menu_digit() const { return menu_digit_; }
+  int menu_digit() const override { return menu_digit_; }
   void set_menu_digit(int digit) { menu_digit_ = digit; }
   // How often this run fell so far behind that it started counting afresh.
   int64_t stalls() const { return pacer_.stalls(); }
@@ -79,9 +81,12 @@ class WebHost : public host::Presenter, public host::AudioBlockSink {
 // nothing reaches the page before the retrace that makes that frame's
 // picture, and the sound from there on, in whole blocks, since the page
 // queues it untimed behind what it has.
-inline void show_from(host::Pipeline& pipeline, host::AudioBlockSink& sound, int64_t first_frame) {
-  pipeline.set_start(first_frame, pc::Vga::retrace_start_ns(first_frame));
+inline void hear_from_start(host::Pipeline& pipeline, host::AudioBlockSink& sound) {
   pipeline.add_audio_sink(sound, host::Pipeline::From::start);
+}
+inline void show_from(host::Pipeline& pipeline, host::AudioBlockSink& sound, int64_t first_frame) {
+  host::RunStart::at_retrace(first_frame).apply(pipeline);
+  hear_from_start(pipeline, sound);
 }
 
 }  // namespace web

@@ -11,13 +11,14 @@
 
 #include "host/pipeline/pipeline.h"
 #include "host/run/options.h"
+#include "host/run/run_plan.h"
+#include "host/run/session.h"
 #include "host/timeline/timeline.h"
 #include "host/web/memory_drive.h"
 #include "host/web/module_check.h"
 #include "host/web/page_calls.h"
 #include "host/web/timeline_json.h"
 #include "host/web/web_host.h"
-#include "intro/intro.h"
 #include "intro/show/show.h"
 #include "pc/machine.h"
 #include "pc/run_end.h"
@@ -28,17 +29,9 @@ namespace {
 const std::string module_dos_name = pc::dos_file_name(intro::module_file_name);
 constexpr int exit_usage = 2;
 
-int64_t to_ns(double seconds) {
-  return static_cast<int64_t>(seconds * 1e9 + 0.5);
-}
-
-void run_program(void* program) {
-  intro::program_entry(*static_cast<intro::Intro*>(program));
-}
-
 // Everything the page's exports reach; one per page.
-struct Session {
-  host::Options options;
+struct Page {
+  host::RunPlan plan;
   web::WebHost host;
   std::shared_ptr<const std::vector<uint8_t>> module;
   bool restart_wanted = false;
@@ -56,22 +49,15 @@ struct Session {
 
 // Built on first use, so that the page can hand over the module before
 // the program starts.
-Session& session() {
-  static Session the_session;
-  return the_session;
-}
-
-std::vector<pc::ScheduledKey> scheduled_keys(const host::Options& options) {
-  std::vector<pc::ScheduledKey> keys;
-  for (const host::KeyPress& key : options.keys) keys.push_back({to_ns(key.seconds), key.ascii});
-  if (options.seconds) keys.push_back({to_ns(*options.seconds), ' '});
-  return keys;
+Page& session() {
+  static Page the_page;
+  return the_page;
 }
 
 // The page wants a timeline for this run's configuration once the digit is
 // known, and another for another module; it asks for the scan once the run's
 // first picture is on the screen (web_scan_timeline).
-void update_timeline(Session& s, const pc::MachineConfig& config) {
+void update_timeline(Page& s, const pc::MachineConfig& config) {
   if (config.menu_digit < 0) return;
   if (s.timeline_digit == config.menu_digit && s.timeline_module == s.module_count) return;
   s.timeline_digit = config.menu_digit;
@@ -80,35 +66,37 @@ void update_timeline(Session& s, const pc::MachineConfig& config) {
   web::page::timeline_wanted();
 }
 
-int run_once(Session& s) {
+// Each machine of a run: the page's timeline for its menu digit, a fresh
+// start of the page's pacing, and the page's sound from the run's start.
+class PageMachines : public host::SessionHooks {
+ public:
+  explicit PageMachines(Page& s) : s_(s) {}
+  void machine_starting(host::Pipeline& pipeline, const pc::MachineConfig& config,
+                        const host::RunStart& start, bool) override {
+    s_.start_frame = start.first_frame();
+    update_timeline(s_, config);
+    s_.host.begin_run();
+    web::hear_from_start(pipeline, s_.host);
+    s_.running = true;
+  }
+  void machine_ended() override { s_.running = false; }
+
+ private:
+  Page& s_;
+};
+
+// A run of the page: after a seek, a fresh machine follows at once.
+int run_once(Page& s) {
   web::MemoryDrive drive;
   if (s.module) drive.put(module_dos_name, s.module);
-  pc::MachineConfig config;
-  config.costs = pc::CostModel::for_cpu_speed(s.options.cpu_speed);
-  config.menu_digit = s.options.port_digit >= 0 ? s.options.port_digit : s.host.menu_digit();
-  config.gus = s.options.gus;
-  config.gus_port = s.options.gus_port;
-  update_timeline(s, config);
-  s.host.begin_run();
-  host::Pipeline pipeline(s.host);
-  web::show_from(pipeline, s.host, s.start_frame);
-  auto machine = std::make_unique<pc::Machine>(config, pipeline, drive);
-  for (const pc::ScheduledKey& key : scheduled_keys(s.options)) machine->schedule_key(key);
-  auto program = std::make_unique<intro::Intro>();
-  s.running = true;
-  const pc::RunResult result = machine->run(run_program, program.get());
-  s.running = false;
-  const int64_t seek = s.host.take_seek();
-  if (seek >= 0) {
-    // The page asked for another moment: a fresh run follows at once.
-    s.start_frame = seek;
-    s.restart_wanted = true;
-    return result.exit_status;
-  }
+  PageMachines machines(s);
+  host::Session run(s.plan, drive, s.host, &s.host);
+  const pc::RunResult result = run.run(host::RunStart::at_retrace(s.start_frame), machines);
   // The monitor goes on showing what the program left, text mode after the
   // show, from the next retrace.
+  pc::Machine& machine = run.machine();
   try {
-    machine->idle_until(machine->view().next_retrace_ns());
+    machine.idle_until(machine.view().next_retrace_ns());
   } catch (const pc::RunAborted&) {
     // The page asked for another run meanwhile.
   }
@@ -151,12 +139,11 @@ EMSCRIPTEN_KEEPALIVE int web_set_module(const uint8_t* bytes, int size, int drop
 // Finds the timeline that the page was told it wants, running the show to
 // the end of its first pass without presenting, and hands it over.
 EMSCRIPTEN_KEEPALIVE void web_scan_timeline() {
-  Session& s = session();
+  Page& s = session();
   web::MemoryDrive drive;
   if (s.module) drive.put(module_dos_name, s.module);
   const double started_ms = web::page::wall_ms();
-  const host::Timeline timeline =
-      host::scan_timeline(s.scan_config, drive, scheduled_keys(s.options));
+  const host::Timeline timeline = host::scan_timeline(s.scan_config, drive, s.plan.keys);
   std::string json = web::timeline_json(timeline);
   json.insert(json.size() - 1, ",\"scan_ms\":" + std::to_string(web::page::wall_ms() - started_ms));
   web::page::timeline(json.c_str());
@@ -172,7 +159,7 @@ EMSCRIPTEN_KEEPALIVE void web_restart() {
 // a fresh machine runs there without presenting. A run that has ended
 // starts again (the page then lets the program go on). Returns that frame.
 EMSCRIPTEN_KEEPALIVE double web_seek(double seconds) {
-  const int64_t frame = host::first_frame_at(to_ns(seconds < 0 ? 0 : seconds));
+  const int64_t frame = host::first_frame_at(host::to_ns(seconds < 0 ? 0 : seconds));
   if (session().running) {
     session().host.queue_seek(frame);
   } else {
@@ -199,7 +186,7 @@ int main(int argc, char** argv) {
     web::page::run_ended(exit_usage, error.c_str());
     return exit_usage;
   }
-  session().options = *options;
+  session().plan = host::plan_run(*options);
   if (options->port_digit >= 0) session().host.set_menu_digit(options->port_digit);
   for (;;) {
     session().restart_wanted = false;

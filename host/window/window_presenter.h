@@ -12,13 +12,14 @@
 
 #include "host/outputs/window_counters.h"
 #include "host/pipeline/presenter.h"
+#include "host/run/seeks.h"
 #include "host/sound/audio_converter.h"
 #include "host/timeline/timeline.h"
 #include "host/video/video_settings.h"
 
 namespace host {
 
-class WindowPresenter : public Presenter, public AudioSink {
+class WindowPresenter : public Presenter, public AudioSink, public SeekSource {
  public:
   // Whether an audio device is open.
   virtual bool plays_sound() const = 0;
@@ -35,17 +36,15 @@ class WindowPresenter : public Presenter, public AudioSink {
 
   // The timeline keys (Pause/F9, F4 to F8, Home). A seek ends the machine's
   // run (MachineInput::give_up); the run then takes the frame asked for
-  // and runs a fresh machine there, unseen until it (`take_seek`).
+  // and runs a fresh machine there, unseen until it (SeekSource::take_seek).
   // `scan` gives the scenes for a menu digit (host/timeline/timeline.h), asked for
   // when first needed.
   virtual void set_timeline_source(std::function<Timeline(int menu_digit)> scan) = 0;
   // A run writing files refuses seeks (its files would not be one stretch).
   virtual void allow_seeks(bool allowed) = 0;
-  virtual std::optional<int64_t> take_seek() = 0;
-  // The menu's digit: given on the command line, or the first the user
-  // typed; kept for the machines after a seek. -1 while there is none.
+  // The menu's digit given on the command line (-1: none); the user's
+  // first typed one otherwise (SeekSource::menu_digit).
   virtual void set_menu_digit(int digit) = 0;
-  virtual int menu_digit() const = 0;
   // A fresh machine's sound stream begins, at the frame `take_seek` gave: a
   // recording under way goes on with it.
   virtual void restart_sound() = 0;
