@@ -107,4 +107,24 @@ void trace_event(const char* event, const TraceValue* values, uint8_t count) {
   machine().program_trace(event, values, count);
 }
 
+void trace_event(const char* event, const TraceText& text, const TraceValue* values,
+                 uint8_t count) {
+  // The text first, then as many numbers as the event has room for.
+  const pc::TraceField first(text.name, text.text);
+  auto field = [values](int i) { return pc::TraceField(values[i].name, values[i].value); };
+  switch (count < trace_values_max ? count : trace_values_max - 1) {
+    case 0:
+      machine().trace(event, {first});
+      break;
+    case 1:
+      machine().trace(event, {first, field(0)});
+      break;
+    case 2:
+      machine().trace(event, {first, field(0), field(1)});
+      break;
+    default:
+      machine().trace(event, {first, field(0), field(1), field(2)});
+  }
+}
+
 }  // namespace face

@@ -106,8 +106,9 @@ Runs the birthday intro on a stand-in PC: in a window with sound, or headless.
   --wav FILE            the card's sound as a WAV file (16-bit stereo, 48000 Hz; - for
                         standard output)
   --from T              start every output (and the window) at virtual time T seconds, or at
-                        a scene of the first pass: title, digits, page1, moire, page2, gears,
-                        page3; the machine still runs from power-on (needs --port)
+                        a scene of the first pass by its name (an unknown name is answered
+                        with the scenes' names); the machine still runs from power-on (needs
+                        --port)
   --help, --version
 
 Keys in the window that the program never sees:
@@ -240,12 +241,9 @@ std::optional<Options> parse_options(int argc, const char* const* argv, std::str
     } else if (option == "--from") {
       if (!value(text)) return std::nullopt;
       double seconds = 0;
+      // A name is looked up once the scan has found the scenes.
       if (!names_scene(text) && !parse_non_negative(text, seconds)) {
-        std::string names;
-        for (std::string_view name : scene_names) {
-          names += (names.empty() ? "" : ", ") + std::string(name);
-        }
-        return bad("not a time or a scene (" + names + ")", text);
+        return bad("not a time or a scene", text);
       }
       options.from = text;
     } else {
