@@ -25,7 +25,9 @@ uint16_t read_port_choice() {
   }
 }
 
-void announce_scene(ShowScene scene) {
+// Out of line: in the real-mode build, where the trace is a no-op, each
+// scene's start then costs a call rather than a copy of this.
+[[gnu::noinline]] void announce_scene(ShowScene scene) {
   const uint8_t number = static_cast<uint8_t>(scene);
   const face::TraceValue place[] = {{"number", number}};
   face::trace_event("scene", {"name", show_scene_names[number]}, place, 1);
