@@ -246,6 +246,7 @@ void enable_interrupts() {
 
 // Nobody watches a real machine's trace.
 void trace_event(const char*, const TraceValue*, uint8_t) {}
+void trace_event(const char*, const TraceText&, const TraceValue*, uint8_t) {}
 
 }  // namespace face
 

@@ -107,4 +107,9 @@ void trace_event(const char* event, const TraceValue* values, uint8_t count) {
   machine().program_trace(event, values, count);
 }
 
+void trace_event(const char* event, const TraceText& text, const TraceValue* values,
+                 uint8_t count) {
+  machine().program_trace(event, text, values, count);
+}
+
 }  // namespace face

@@ -104,5 +104,16 @@ struct TraceValue {
 };
 constexpr uint8_t trace_values_max = 4;
 void trace_event(const char* event, const TraceValue* values, uint8_t count);
+// An event with a text as well: a name the program gives what it begins (a
+// scene's, say), which is not a number. The text is its own field, `name`
+// beside `text`, rather than a member of every TraceValue: the numbers the
+// music traces from its interrupt stay as small as they are, and a reader
+// takes the text as it stands, with nothing to decode. The text need last
+// only for the call; up to three numbers go with it.
+struct TraceText {
+  const char* name;
+  const char* text;
+};
+void trace_event(const char* event, const TraceText& text, const TraceValue* values, uint8_t count);
 
 }  // namespace face

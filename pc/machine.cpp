@@ -401,4 +401,23 @@ void Machine::program_trace(const char* event, const face::TraceValue* values, u
   }
 }
 
+void Machine::program_trace(const char* event, const face::TraceText& text,
+                            const face::TraceValue* values, uint8_t count) {
+  const TraceField first(text.name, text.text);
+  auto field = [values](int i) { return TraceField(values[i].name, values[i].value); };
+  switch (std::min<int>(count, face::trace_values_max - 1)) {
+    case 0:
+      trace(event, {first});
+      break;
+    case 1:
+      trace(event, {first, field(0)});
+      break;
+    case 2:
+      trace(event, {first, field(0), field(1)});
+      break;
+    default:
+      trace(event, {first, field(0), field(1), field(2)});
+  }
+}
+
 }  // namespace pc

@@ -133,6 +133,9 @@ class Machine final : public MachineInput {
   void spend_cycles(uint32_t cycles);
   // An event the program notes for the trace; takes no time.
   void program_trace(const char* event, const face::TraceValue* values, uint8_t count);
+  // The same with a text first, and as many numbers as the event has room for.
+  void program_trace(const char* event, const face::TraceText& text, const face::TraceValue* values,
+                     uint8_t count);
   Bios& bios() { return bios_; }
   Dos& dos() { return dos_; }
 

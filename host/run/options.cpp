@@ -245,17 +245,13 @@ const OptionSpec options_table[] = {
     {.name = "--from",
      .value_name = "T",
      .help = "start every output (and the window) at virtual time T seconds, or at\n"
-             "a scene of the first pass: title, digits, page1, moire, page2, gears,\n"
-             "page3; the machine still runs from power-on (needs --port)",
+             "a scene of the first pass by its name (an unknown name is answered\n"
+             "with the scenes' names); the machine still runs from power-on (needs\n"
+             "--port)",
      .take = [](std::string_view text, const Range& range, Options& options) -> Fault {
+       // A name is looked up once the scan has found the scenes.
        double seconds = 0;
-       if (!names_scene(text) && !number_in(text, range, seconds)) {
-         std::string names;
-         for (std::string_view name : scene_names) {
-           names += (names.empty() ? "" : ", ") + std::string(name);
-         }
-         return "not a time or a scene (" + names + ")";
-       }
+       if (!names_scene(text) && !number_in(text, range, seconds)) return "not a time or a scene";
        options.from = text;
        return {};
      }},

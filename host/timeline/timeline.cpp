@@ -21,19 +21,38 @@ int64_t first_frame_at(int64_t t_ns) {
 
 namespace {
 
-// The mode sets that begin a scene or the second pass: every switch to a
-// graphics mode of the show after the start-up one.
-std::vector<int64_t> scene_frames(const std::vector<ModeSet>& mode_sets) {
-  std::vector<int64_t> frames;
-  bool start_up_seen = false;
-  for (const ModeSet& set : mode_sets) {
-    if (set.mode != pc::video_mode::planar_320x200 && set.mode != pc::video_mode::linear_320x200) {
-      continue;  // the text mode of the menu and of the end
+// The first pass's scenes in a run's events, and the second pass's first
+// frame once it has begun.
+struct Pass {
+  std::vector<Scene> scenes;
+  std::optional<int64_t> second_pass;
+};
+
+Pass first_pass(const std::vector<SceneEvent>& events) {
+  Pass pass;
+  const SceneEvent* announced = nullptr;  // and its mode not yet set
+  int64_t last_number = 0;
+  // False once the next pass has begun.
+  auto begin = [&](const SceneEvent& scene, int64_t frame) {
+    if (!pass.scenes.empty() && scene.number <= last_number) {
+      pass.second_pass = frame;
+      return false;
     }
-    if (start_up_seen) frames.push_back(set.frame);
-    start_up_seen = true;
+    pass.scenes.push_back({scene.name, frame});
+    last_number = scene.number;
+    return true;
+  };
+  for (const SceneEvent& event : events) {
+    if (!event.name.empty()) {
+      // The scene before set no mode: its first picture followed its announcement.
+      if (announced && !begin(*announced, announced->frame)) break;
+      announced = &event;
+    } else if (announced) {
+      if (!begin(*announced, event.frame)) break;
+      announced = nullptr;
+    }
   }
-  return frames;
+  return pass;
 }
 
 std::string seconds_text(int64_t ns) {
@@ -44,18 +63,14 @@ std::string seconds_text(int64_t ns) {
 
 }  // namespace
 
-Timeline timeline_from_mode_sets(const std::vector<ModeSet>& mode_sets, int64_t last_frame) {
-  const std::vector<int64_t> frames = scene_frames(mode_sets);
-  std::vector<Scene> scenes;
-  for (size_t i = 0; i < frames.size() && i < scene_names.size(); ++i) {
-    scenes.push_back({scene_names[i], frames[i]});
-  }
-  const bool complete = frames.size() > scene_names.size();
-  return Timeline(std::move(scenes), complete ? frames[scene_names.size()] : last_frame, complete);
+Timeline timeline_from_events(const std::vector<SceneEvent>& events, int64_t last_frame) {
+  Pass pass = first_pass(events);
+  const bool complete = pass.second_pass.has_value();
+  return Timeline(std::move(pass.scenes), pass.second_pass.value_or(last_frame), complete);
 }
 
-bool first_pass_complete(const std::vector<ModeSet>& mode_sets) {
-  return scene_frames(mode_sets).size() > scene_names.size();
+bool first_pass_complete(const std::vector<SceneEvent>& events) {
+  return first_pass(events).second_pass.has_value();
 }
 
 const Scene* Timeline::find(std::string_view name) const {
@@ -92,33 +107,52 @@ std::optional<int64_t> Timeline::next_start(int64_t frame) const {
 }
 
 bool names_scene(std::string_view text) {
-  for (std::string_view name : scene_names) {
-    if (name == text) return true;
-  }
-  return false;
+  if (text.empty()) return false;
+  const std::string copy(text);
+  char* end = nullptr;
+  (void)std::strtod(copy.c_str(), &end);
+  return end != copy.c_str() + copy.size();
 }
+
+namespace {
+
+// "title, digits": the scenes a scan found.
+std::string scene_list(const Timeline& timeline) {
+  std::string names;
+  for (const Scene& scene : timeline.scenes()) names += (names.empty() ? "" : ", ") + scene.name;
+  return names;
+}
+
+}  // namespace
 
 std::optional<int64_t> parse_start(std::string_view text, const Timeline& timeline,
                                    std::string& error) {
   if (names_scene(text)) {
     if (const Scene* scene = timeline.find(text)) return scene->first_frame;
+    const std::string from = "--from " + std::string(text);
+    if (timeline.complete()) {
+      // The whole pass is known: the name is none of its scenes'.
+      error = from + ": not a time or a scene (" + scene_list(timeline) + ")";
+      return std::nullopt;
+    }
     switch (timeline.scan_end()) {
       case ScanEnd::finished:
-        error = "--from " + std::string(text) + ": the show ends before that scene";
+        error = from + ": the show ends before that scene";
         break;
       case ScanEnd::deadline:
-        error = "--from " + std::string(text) + ": the show does not reach that scene within " +
+        error = from + ": the show does not reach that scene within " +
                 seconds_text(timeline.bound_ns()) + " s";
         break;
       case ScanEnd::quiet:
-        error = "--from " + std::string(text) +
-                ": the show does not reach that scene (no video mode was set for " +
+        error = from + ": the show does not reach that scene (no video mode was set for " +
                 seconds_text(timeline.bound_ns()) + " s)";
         break;
       case ScanEnd::stopped:
-        error = "--from " + std::string(text) + ": stopped before that scene was found";
+        error = from + ": stopped before that scene was found";
         break;
     }
+    const std::string found = scene_list(timeline);
+    error += found.empty() ? " (no scene found)" : " (scenes found: " + found + ")";
     return std::nullopt;
   }
   const std::string copy(text);
@@ -128,10 +162,7 @@ std::optional<int64_t> parse_start(std::string_view text, const Timeline& timeli
   constexpr double max_seconds = 365.0 * 24 * 3600;
   if (copy.empty() || end != copy.c_str() + copy.size() || !std::isfinite(seconds) || seconds < 0 ||
       seconds > max_seconds) {
-    std::string names;
-    for (std::string_view name : scene_names)
-      names += (names.empty() ? "" : ", ") + std::string(name);
-    error = "--from: not a time or a scene (" + names + "): '" + copy + "'";
+    error = "--from: not a time or a scene: '" + copy + "'";
     return std::nullopt;
   }
   return first_frame_at(static_cast<int64_t>(seconds * 1e9 + 0.5));

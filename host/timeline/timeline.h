@@ -4,18 +4,18 @@
 // until the last of them has begun (about a tenth of a second for the whole
 // pass); every seek then runs a fresh machine to its frame the same way.
 //
-// A scene's first frame is the one that shows its video mode: the program
-// sets mode 0Dh (and draws while the screen is black) at start-up, then 13h
-// for the title, and each scene of the cycle sets its own, 0Dh and 13h in
-// turn; the next switch after the last scene's begins the second pass. The
-// text mode (of the menu, and of the show's end) begins nothing. Display
-// frame n is shown from n x the frame period on (host/video/video_timing.h), so an
-// output that starts with frame n starts there.
+// The program announces each scene as it begins (an event "scene" in the
+// machine's trace, with the scene's name and its number, its place in the
+// show), just before the scene sets its video mode; the scene's first frame
+// is the retrace after that mode set, the first picture that shows it. The
+// first scene whose number is not above the one before begins the second
+// pass. Display frame n is shown from n x the frame period on
+// (host/video/video_timing.h), so an output that starts with frame n starts
+// there.
 //
 // Nothing here knows a window or a file: the page can use it as it is.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -32,17 +32,13 @@ struct MachineConfig;
 
 namespace host {
 
-// The scenes of the first pass, in the order they come.
-inline constexpr std::array<std::string_view, 7> scene_names = {"title", "digits", "page1", "moire",
-                                                                "page2", "gears",  "page3"};
-
 // Display frame `n` starts at this virtual time.
 int64_t frame_start_ns(int64_t n);
 // The first display frame that starts at or after `t_ns`.
 int64_t first_frame_at(int64_t t_ns);
 
 struct Scene {
-  std::string_view name;
+  std::string name;  // as the program announced it
   int64_t first_frame;
 };
 
@@ -63,7 +59,7 @@ class Timeline {
         scan_end_(scan_end),
         bound_ns_(bound_ns) {}
 
-  // The scenes found, in order (fewer than seven when the show ended first).
+  // The scenes found, in order (not all of the pass when the show ended first).
   const std::vector<Scene>& scenes() const { return scenes_; }
   // The first frame after the first pass: the second pass's first, or where
   // the run ended before that (the end of a timeline bar).
@@ -92,18 +88,23 @@ class Timeline {
   int64_t bound_ns_ = 0;
 };
 
-// A video mode set of a run: the mode, and the number of the retrace that
-// follows it (the first picture, the first display frame, that shows it).
-struct ModeSet {
-  int mode;
-  int64_t frame;
+// An event of a run that places a scene: the program's announcement of one
+// (its name and number), or a video mode set (no name); `frame` is the
+// number of the retrace that follows it (the first picture, the first
+// display frame, made after it).
+struct SceneEvent {
+  std::string name;  // empty for a mode set
+  int64_t number = 0;
+  int64_t frame = 0;
 };
 
-// The timeline from a run's mode sets, in order; `last_frame` is where the
-// run ended (the end when it ended before the second pass).
-Timeline timeline_from_mode_sets(const std::vector<ModeSet>& mode_sets, int64_t last_frame);
-// Whether these mode sets reach the second pass (a scan may stop there).
-bool first_pass_complete(const std::vector<ModeSet>& mode_sets);
+// The timeline from a run's events, in order; `last_frame` is where the run
+// ended (the end when it ended before the second pass). A scene begins at
+// the first mode set after its announcement, or where it was announced when
+// the next announcement comes first.
+Timeline timeline_from_events(const std::vector<SceneEvent>& events, int64_t last_frame);
+// Whether these events reach the second pass (a scan may stop there).
+bool first_pass_complete(const std::vector<SceneEvent>& events);
 
 // A scan gives up three hours after the program's last mode set. A scene is
 // under 30 s at the default speed, but the slower the machine the longer:
@@ -130,10 +131,13 @@ Timeline scan_timeline(const pc::MachineConfig& config, pc::Drive& drive,
                        const ScanLimits& limits = {});
 
 // A --from value: seconds, or a scene's name looked up in `timeline`. The
-// run's first display frame, or nothing with `error`.
+// run's first display frame, or nothing with `error` (which names the
+// scenes the scan found when it has none of that name).
 std::optional<int64_t> parse_start(std::string_view text, const Timeline& timeline,
                                    std::string& error);
-// Whether `text` is a scene's name rather than a time.
+// Whether `text` is to be looked up as a scene's name: it does not read as a
+// number (which is a time, or wrong as one). The scenes' names are the
+// program's, known only from a scan.
 bool names_scene(std::string_view text);
 
 }  // namespace host

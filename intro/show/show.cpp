@@ -25,6 +25,14 @@ uint16_t read_port_choice() {
   }
 }
 
+// Out of line: in the real-mode build, where the trace is a no-op, each
+// scene's start then costs a call rather than a copy of this.
+[[gnu::noinline]] void announce_scene(ShowScene scene) {
+  const uint8_t number = static_cast<uint8_t>(scene);
+  const face::TraceValue place[] = {{"number", number}};
+  face::trace_event("scene", {"name", show_scene_names[number]}, place, 1);
+}
+
 void program_entry(Intro& intro) {
   const face::DosResult resized =
       face::dos_resize_memory(face::program_prefix_segment(), program_paragraphs);
@@ -43,6 +51,7 @@ void program_entry(Intro& intro) {
   build_sine_table(intro.display.sine_table);
   build_ring_bitmap(intro);
 
+  announce_scene(ShowScene::title);
   set_mode_13h_black();
   title_pictures(intro);
   title_morph(intro);
@@ -52,23 +61,29 @@ void program_entry(Intro& intro) {
 }
 
 void show_cycle(Intro& intro) {
+  announce_scene(ShowScene::digits);
   setup_digits_scene(intro);
   run_digits_scene(intro);
 
+  announce_scene(ShowScene::page1);
   text_page_setup();
   type_text(intro, page_text_1);
   wait_frames(intro, frames_after_text_page);
 
+  announce_scene(ShowScene::moire);
   setup_moire_scene(intro);
   run_moire_scene(intro);
 
+  announce_scene(ShowScene::page2);
   text_page_setup();
   type_text(intro, page_text_2);
   wait_frames(intro, frames_after_text_page);
 
+  announce_scene(ShowScene::gears);
   setup_gears_scene(intro);
   run_gears_scene(intro);
 
+  announce_scene(ShowScene::page3);
   text_page_setup();
   type_text(intro, page_text_3);
   wait_frames(intro, frames_after_text_page);

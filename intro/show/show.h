@@ -36,6 +36,19 @@ constexpr uint16_t gus_port_for_digit(uint8_t digit) {
 // and returns that digit's port.
 uint16_t read_port_choice();
 
+// The show's scenes, in the order of its first pass.
+enum class ShowScene : uint8_t { title, digits, page1, moire, page2, gears, page3 };
+inline constexpr char show_scene_names[][8] = {"title", "digits", "page1", "moire",
+                                               "page2", "gears",  "page3"};
+
+// Tells whoever watches the program run that `scene` begins: an event
+// "scene" in the machine's trace with the scene's `name` and its `number`,
+// its place in the show (0 the title; 1 to 6 the cycle's, which every pass
+// counts again from 1). It is made just before the scene sets its video
+// mode: the first picture after that mode set is the scene's first. It
+// costs no time, and on a real machine nothing.
+void announce_scene(ShowScene scene);
+
 void show_cycle(Intro& intro);
 
 }  // namespace intro

@@ -140,7 +140,13 @@ TEST_F(FromRunTest, RefusesWhatCannotStartInOneLine) {
   };
   const Case cases[] = {
       {"--headless --seconds 5 --from moire", "--from needs --port D"},
-      {"--headless --port 2 --seconds 5 --from nowhere", "not a time or a scene"},
+      // The scenes' names are the program's: a name is looked up in the scan,
+      // and one it did not find is answered with those it did.
+      {"--headless --port 2 --seconds 200 --from nowhere",
+       "not a time or a scene (title, digits, page1, moire, page2, gears, page3)"},
+      {"--headless --port 2 --seconds 5 --from nowhere",
+       "the show ends before that scene (scenes found: title)"},
+      {"--headless --port 2 --seconds 5 --from -1", "not a time or a scene"},
       {"--headless --port 2 --seconds 5 --from 6", "starts after --seconds"},
       {"--headless --port 2 --seconds 5 --from moire", "the show ends before that scene"},
       {"--headless --port 2 --seconds 100 --key-at 1 --from moire",

@@ -3,9 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "intro/intro.h"
+#include "pc/machine.h"
+#include "pc/trace.h"
+#include "pc/vga/vga.h"
 #include "tests/support/test_machine.h"
 
 namespace {
@@ -150,6 +158,95 @@ TEST(ShowTest, PacesAtTheRetraceAndTestsTheKeyboardOncePerFrame) {
   int in_three_seconds = 0;
   for (const auto* test : key_tests) in_three_seconds += test->time_ns < first + 3000 * ms;
   EXPECT_NEAR(in_three_seconds, 70.086 * 3, 2);
+}
+
+// The scene announcements and mode sets of a run, in order.
+class SceneTrace : public pc::TraceSink {
+ public:
+  struct Event {
+    std::string name;  // a scene's, or empty for a mode set
+    int64_t number;    // the scene's number, or the mode
+    int64_t time_ns;
+    int64_t frame;
+  };
+  void record(int64_t time_ns, int64_t frame, std::string_view event,
+              std::initializer_list<pc::TraceField> fields) override {
+    if (event != "scene" && event != "mode_set") return;
+    Event noted{"", -1, time_ns, frame};
+    for (const pc::TraceField& field : fields) {
+      if (field.is_text && field.key == "name") noted.name = field.text_value;
+      if (!field.is_text && (field.key == "number" || field.key == "mode")) {
+        noted.number = field.number_value;
+      }
+    }
+    if (event == "scene") EXPECT_FALSE(noted.name.empty()) << "a scene without its name";
+    events.push_back(noted);
+  }
+  std::vector<Event> events;
+};
+
+struct TracedShow {
+  TracedShow() : machine(std::make_unique<pc::Machine>(pc::MachineConfig{}, host, drive, &trace)) {}
+  pc::RunResult run(std::function<void()> code) {
+    return machine->run([](void* run) { (*static_cast<std::function<void()>*>(run))(); }, &code);
+  }
+  testing_support::MemoryDrive drive;
+  testing_support::RecordingHost host;
+  SceneTrace trace;
+  std::unique_ptr<pc::Machine> machine;
+  std::unique_ptr<intro::Intro> program = std::make_unique<intro::Intro>();
+};
+
+TEST(ShowTest, AnAnnouncementCarriesTheScenesNameAndNumberAndTakesNoTime) {
+  TracedShow show;
+  show.run([&] {
+    const int64_t start = show.machine->clock().now_ns();
+    intro::announce_scene(intro::ShowScene::moire);
+    intro::announce_scene(intro::ShowScene::page3);
+    EXPECT_EQ(show.machine->clock().now_ns(), start);
+  });
+  ASSERT_EQ(show.trace.events.size(), 2u);
+  EXPECT_EQ(show.trace.events[0].name, "moire");
+  EXPECT_EQ(show.trace.events[0].number, 3);
+  EXPECT_EQ(show.trace.events[1].name, "page3");
+  EXPECT_EQ(show.trace.events[1].number, 6);
+}
+
+// Each scene is announced just before it sets its video mode: nothing
+// between the two but the BIOS call, so the retrace after the mode set, the
+// scene's first picture, is the one after the announcement too.
+TEST(ShowTest, AnnouncesEveryScenePassAfterPassJustBeforeItsModeSet) {
+  TracedShow show;
+  show.machine->keyboard().schedule({10 * ms, '2'});
+  show.machine->keyboard().schedule({115'000 * ms, ' '});
+  show.run([&] { intro::program_entry(*show.program); });
+  constexpr int planar = pc::video_mode::planar_320x200;
+  constexpr int linear = pc::video_mode::linear_320x200;
+  struct Expected {
+    const char* name;
+    int64_t number;
+    int mode;
+  };
+  // The first pass, and the second's first scene.
+  const Expected expected[] = {{"title", 0, linear}, {"digits", 1, planar}, {"page1", 2, linear},
+                               {"moire", 3, planar}, {"page2", 4, linear},  {"gears", 5, planar},
+                               {"page3", 6, linear}, {"digits", 1, planar}};
+  const std::vector<SceneTrace::Event>& events = show.trace.events;
+  size_t found = 0;
+  for (size_t i = 0; i < events.size(); ++i) {
+    if (events[i].name.empty()) continue;
+    ASSERT_LT(found, std::size(expected)) << "more scenes than expected: " << events[i].name;
+    const Expected& scene = expected[found++];
+    EXPECT_EQ(events[i].name, scene.name);
+    EXPECT_EQ(events[i].number, scene.number) << scene.name;
+    ASSERT_LT(i + 1, events.size()) << scene.name;
+    const SceneTrace::Event& mode_set = events[i + 1];
+    EXPECT_TRUE(mode_set.name.empty()) << scene.name << ": the next event is not its mode set";
+    EXPECT_EQ(mode_set.number, scene.mode) << scene.name;
+    EXPECT_EQ(mode_set.time_ns - events[i].time_ns, pc::CostModel{}.service_call_ns) << scene.name;
+    EXPECT_EQ(mode_set.frame, events[i].frame) << scene.name;
+  }
+  EXPECT_EQ(found, std::size(expected));
 }
 
 }  // namespace

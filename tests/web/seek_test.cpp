@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -120,7 +121,11 @@ TEST(SceneScan, FindsTheScenesWhereTheScreenChangesMode) {
   web::MemoryDrive drive = shipped_drive();
   const host::Timeline timeline = host::scan_timeline(show_config(), drive);
   ASSERT_TRUE(timeline.complete());
-  ASSERT_EQ(timeline.scenes().size(), host::scene_names.size());
+  // The program's scenes, in the order it announces them.
+  std::vector<std::string> names;
+  for (const host::Scene& scene : timeline.scenes()) names.push_back(scene.name);
+  ASSERT_EQ(names, (std::vector<std::string>{"title", "digits", "page1", "moire", "page2", "gears",
+                                             "page3"}));
   // The pictures on either side of each start, from a run that shows them.
   std::vector<int64_t> wanted;
   for (const host::Scene& scene : timeline.scenes()) {
