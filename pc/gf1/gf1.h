@@ -84,6 +84,19 @@ class Gf1 {
     std::vector<int16_t, UninitialisedAllocator<int16_t>> samples;
   };
 
+  // One port of the card: its offset from the base and its handlers, the
+  // quick form (plain functions with the card as their context), as a sample
+  // upload is five accesses a byte. Null where the port has no such access.
+  struct PortHandlers {
+    uint16_t offset;
+    Bus::QuickRead8 read = nullptr;
+    Bus::QuickWrite8 write = nullptr;
+    Bus::QuickRead16 read16 = nullptr;
+    Bus::QuickWrite16 write16 = nullptr;
+  };
+  static constexpr size_t port_count = 7;
+  static constexpr std::array<PortHandlers, port_count> port_table();
+
   void sync() { render_to(clock_.now_ns()); }
   // Whether a frame has fallen due since the last render.
   bool frame_due() const { return clock_.now_ns() >= next_frame_ns_; }
@@ -98,6 +111,8 @@ class Gf1 {
   static Value on_read(void* context);
   template <typename Value, Value (Gf1::*read)()>
   [[gnu::noinline]] static Value render_then_read(Gf1& gf1);
+  // The first output run, at the active voices of power-on.
+  void start_output();
   // Output already handed over makes way for more (kept until then so that
   // the blocks stay valid).
   void drop_handed_over();
@@ -110,6 +125,12 @@ class Gf1 {
   void mix_dac(int16_t* out, int frames);
   // Brings the sums of the voices at rest up to date.
   void note_held_voices();
+  // A write of card memory: a voice at rest may read the byte, and then
+  // what it adds is looked at again.
+  void note_dram_write(uint32_t address) {
+    if (address >= held_reads_.first && address <= held_reads_.last) held_byte_written(address);
+  }
+  void held_byte_written(uint32_t address);
   // Finds the bytes the voices at rest read.
   void find_held_reads();
   // Notes when the frame after those rendered falls due.
@@ -151,6 +172,8 @@ class Gf1 {
   uint8_t irq_status() const;
   uint8_t take_irq_source();
   gf1::Voice& selected() { return voices_[voice_select_]; }
+
+  static constexpr uint32_t all_voices = ~0u;
 
   const Clock& clock_;
   uint16_t base_port_;

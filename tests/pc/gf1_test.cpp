@@ -693,6 +693,39 @@ TEST(Gf1Test, OnlyTheActiveVoicesAreHeard) {
 
 // --- where the card sits ------------------------------------------------------------------
 
+TEST(Gf1Test, TheCardClaimsTheReadsAndWritesOfItsPortsAndNoOthers) {
+  struct Access {
+    uint16_t offset;
+    bool read;
+    bool write;
+  };
+  constexpr Access claimed[] = {
+      {port::mix_control, false, true}, {port::irq_status, true, false},
+      {port::voice_select, true, true}, {port::register_select, true, true},
+      {port::data_low, true, true},     {port::data_high, true, true},
+      {port::dram_data, true, true},
+  };
+  Card card;
+  std::vector<std::pair<uint16_t, bool>> unclaimed;
+  card.bus.on_unclaimed([&](uint16_t at, bool write) {
+    unclaimed.emplace_back(static_cast<uint16_t>(at - base), write);
+  });
+  constexpr uint16_t span = 0x110;
+  for (uint16_t offset = 0; offset < span; ++offset) {
+    card.in(offset);
+    card.out(offset, 0);
+  }
+  std::vector<std::pair<uint16_t, bool>> expected;
+  for (uint16_t offset = 0; offset < span; ++offset) {
+    const Access* access = std::find_if(std::begin(claimed), std::end(claimed),
+                                        [&](const Access& a) { return a.offset == offset; });
+    const bool found = access != std::end(claimed);
+    if (!found || !access->read) expected.emplace_back(offset, false);
+    if (!found || !access->write) expected.emplace_back(offset, true);
+  }
+  EXPECT_EQ(unclaimed, expected);
+}
+
 TEST(Gf1Test, TheCardAnswersOnlyAtItsConfiguredBase) {
   pc::MachineConfig config;
   config.gus_port = 0x240;

@@ -1,16 +1,9 @@
-#include "pc/gf1/gf1.h"
-
+// The card's ports and its register file: how an access decodes into a
+// register, and what each register holds and reads back as.
 #include <algorithm>
-#include <bit>
-
-#if defined(__x86_64__)
-#include <immintrin.h>
-#elif defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "pc/gf1/byte_run.h"
-#include "pc/gf1/processor.h"
+#include "pc/gf1/gf1.h"
 #include "pc/gf1/volume_law.h"
 
 namespace pc {
@@ -19,8 +12,6 @@ using namespace gf1;
 
 namespace {
 
-// Frames mixed at a time: the accumulators of one block stay in cache.
-constexpr int mix_block_frames = 512;
 constexpr uint8_t all_reset_bits = reset_bit::run | reset_bit::dac_enable | reset_bit::irq_enable;
 constexpr uint8_t centre_pan = 7;
 constexpr uint32_t low_word = 0xFFFF;
@@ -29,61 +20,6 @@ constexpr uint8_t dram_address_high_mask = 0x0F;
 constexpr uint8_t dma_terminal_count = 0x40;    // read of 41h: a DMA transfer ended
 constexpr uint8_t sampling_irq_pending = 0x40;  // read of 49h
 constexpr uint8_t pan_mask = pan_positions - 1;
-constexpr uint32_t all_voices = ~0u;
-
-int16_t clamp_sample(int32_t value) {
-  return static_cast<int16_t>(std::clamp(value, -32768, 32767));
-}
-
-// Loops over whole groups of this many values become vector code (the
-// compiler's cheapest cost model takes no loop that leaves a remainder).
-constexpr int vector_group = 16;
-static_assert(2 * mix_block_frames % vector_group == 0);
-
-// The accumulators of `frames` frames, all starting at the held values;
-// whole groups, so a few past the last frame may be set too.
-void seed_mix(int32_t* mix, int frames, int32_t left, int32_t right) {
-  for (int i = 0; i < 2 * frames; i += vector_group) {
-    for (int k = 0; k < vector_group; k += 2) {
-      mix[i + k] = left;
-      mix[i + k + 1] = right;
-    }
-  }
-}
-
-#if defined(__x86_64__)
-// Sixteen at a time; the pack works within each half, the permutation puts
-// the halves' results in order. Returns how many it took.
-[[gnu::target("avx2")]] int clamp_sixteen_at_a_time(int16_t* out, const int32_t* mix, int count) {
-  int i = 0;
-  for (; i + 16 <= count; i += 16) {
-    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mix + i));
-    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mix + i + 8));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
-                        _mm256_permute4x64_epi64(_mm256_packs_epi32(low, high), 0xD8));
-  }
-  return i;
-}
-#endif
-
-void clamp_mix(int16_t* out, const int32_t* mix, int count) {
-  int i = 0;
-#if defined(__x86_64__)
-  if (count >= 16 && has_avx2()) i = clamp_sixteen_at_a_time(out, mix, count);
-#endif
-#if defined(__SSE2__)
-  // Eight at a time, saturated by the pack.
-  for (; i + 8 <= count; i += 8) {
-    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mix + i));
-    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mix + i + 4));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(low, high));
-  }
-#endif
-  for (; i + vector_group <= count; i += vector_group) {
-    for (int k = 0; k < vector_group; ++k) out[i + k] = clamp_sample(mix[i + k]);
-  }
-  for (; i < count; ++i) out[i] = clamp_sample(mix[i]);
-}
 
 constexpr bool is_16_bit(uint8_t number) {
   switch (number) {
@@ -155,33 +91,43 @@ uint16_t in_high_byte(uint8_t value) {
 
 }  // namespace
 
+// --- ports --------------------------------------------------------------------
+
+constexpr std::array<Gf1::PortHandlers, Gf1::port_count> Gf1::port_table() {
+  return {{
+      {.offset = port::mix_control, .write = on_write<uint8_t, &Gf1::write_mix_control>},
+      {.offset = port::irq_status, .read = on_read<uint8_t, &Gf1::read_irq_status>},
+      {.offset = port::voice_select,
+       .read = on_read<uint8_t, &Gf1::read_voice_select>,
+       .write = on_write<uint8_t, &Gf1::write_voice_select>},
+      {.offset = port::register_select,
+       .read = on_read<uint8_t, &Gf1::read_register_select>,
+       .write = on_write<uint8_t, &Gf1::write_register_select>},
+      {.offset = port::data_low,
+       .read = on_read<uint8_t, &Gf1::read_data_low>,
+       .write = on_write<uint8_t, &Gf1::write_data_low>,
+       .read16 = on_read<uint16_t, &Gf1::read_data_16>,
+       .write16 = on_write<uint16_t, &Gf1::write_data_16>},
+      {.offset = port::data_high,
+       .read = on_read<uint8_t, &Gf1::read_data_high>,
+       .write = on_write<uint8_t, &Gf1::write_data_high>},
+      {.offset = port::dram_data,
+       .read = on_read<uint8_t, &Gf1::read_dram>,
+       .write = on_write<uint8_t, &Gf1::write_dram>},
+  }};
+}
+
 Gf1::Gf1(Bus& bus, const Clock& clock, uint16_t base_port, Tap tap)
-    : clock_(clock),
-      base_port_(base_port),
-      tap_(tap),
-      dram_(dram_bytes + byte_run_slack),
-      runs_(1),
-      mix_(2 * mix_block_frames) {
-  runs_[0].voices = active_voices_;
-  runs_used_ = 1;
-  schedule_next_frame();
-  auto at = [base_port](uint16_t offset) { return static_cast<uint16_t>(base_port + offset); };
-  // Plain functions with the card as their context: the quick form of a
-  // handler, as a sample upload is five accesses a byte.
-  bus.on_write(at(port::mix_control), this, on_write<uint8_t, &Gf1::write_mix_control>);
-  bus.on_read(at(port::irq_status), this, on_read<uint8_t, &Gf1::read_irq_status>);
-  bus.on_write(at(port::voice_select), this, on_write<uint8_t, &Gf1::write_voice_select>);
-  bus.on_read(at(port::voice_select), this, on_read<uint8_t, &Gf1::read_voice_select>);
-  bus.on_write(at(port::register_select), this, on_write<uint8_t, &Gf1::write_register_select>);
-  bus.on_read(at(port::register_select), this, on_read<uint8_t, &Gf1::read_register_select>);
-  bus.on_write(at(port::data_low), this, on_write<uint8_t, &Gf1::write_data_low>);
-  bus.on_write(at(port::data_high), this, on_write<uint8_t, &Gf1::write_data_high>);
-  bus.on_write16(at(port::data_low), this, on_write<uint16_t, &Gf1::write_data_16>);
-  bus.on_read(at(port::data_low), this, on_read<uint8_t, &Gf1::read_data_low>);
-  bus.on_read(at(port::data_high), this, on_read<uint8_t, &Gf1::read_data_high>);
-  bus.on_read16(at(port::data_low), this, on_read<uint16_t, &Gf1::read_data_16>);
-  bus.on_write(at(port::dram_data), this, on_write<uint8_t, &Gf1::write_dram>);
-  bus.on_read(at(port::dram_data), this, on_read<uint8_t, &Gf1::read_dram>);
+    : clock_(clock), base_port_(base_port), tap_(tap), dram_(dram_bytes + byte_run_slack) {
+  start_output();
+  static constexpr std::array<PortHandlers, port_count> ports = port_table();
+  for (const PortHandlers& handlers : ports) {
+    const auto at = static_cast<uint16_t>(base_port + handlers.offset);
+    if (handlers.read) bus.on_read(at, this, handlers.read);
+    if (handlers.write) bus.on_write(at, this, handlers.write);
+    if (handlers.read16) bus.on_read16(at, this, handlers.read16);
+    if (handlers.write16) bus.on_write16(at, this, handlers.write16);
+  }
 }
 
 template <typename Value, void (Gf1::*write)(Value)>
@@ -217,165 +163,7 @@ Value Gf1::render_then_read(Gf1& gf1) {
 void Gf1::write_dram(uint8_t value) {
   const uint32_t address = dram_address_ & dram_address_mask;
   dram_[address] = value;
-  if (address >= held_reads_.first && address <= held_reads_.last) {
-    if (!held_reads_known_) {
-      find_held_reads();
-      if (address < held_reads_.first || address > held_reads_.last) return;
-    }
-    stale_voices_ |= held_voices_;  // one may rest on this byte
-  }
-}
-
-void Gf1::find_held_reads() {
-  held_reads_ = {dram_address_mask, 0};
-  for (uint32_t held = held_voices_; held != 0; held &= held - 1) {
-    const DramRange reads = held_reads(voices_[std::countr_zero(held)]);
-    held_reads_ = {std::min(held_reads_.first, reads.first),
-                   std::max(held_reads_.last, reads.last)};
-  }
-  held_reads_known_ = true;
-}
-
-// --- output -------------------------------------------------------------------
-
-void Gf1::drop_handed_over() {
-  if (!handed_over_) return;
-  handed_over_ = false;
-  std::swap(runs_[0], runs_[runs_used_ - 1]);
-  runs_[0].samples.clear();
-  runs_used_ = 1;
-  coupled_samples_ = 0;
-}
-
-void Gf1::couple_pending() {
-  if (tap_ != Tap::line_output) return;
-  auto& samples = runs_[runs_used_ - 1].samples;
-  line_output_.couple(samples.data() + coupled_samples_,
-                      static_cast<int>((samples.size() - coupled_samples_) / 2));
-  coupled_samples_ = samples.size();
-}
-
-void Gf1::render_to(int64_t t_ns) {
-  // Most register accesses come less than a frame after the last one.
-  if (t_ns < next_frame_ns_) return;
-  const int64_t due = events_by(t_ns - run_origin_ns_, active_voices_, voice_service_hz);
-  for (int64_t left = due - run_frames_; left > 0;) {
-    const int frames = static_cast<int>(std::min<int64_t>(left, mix_block_frames));
-    mix_frames(frames);
-    run_frames_ += frames;
-    left -= frames;
-  }
-  schedule_next_frame();
-}
-
-void Gf1::schedule_next_frame() {
-  next_frame_ns_ =
-      run_origin_ns_ + periodic_event_ns(run_frames_ + 1, active_voices_, voice_service_hz);
-}
-
-std::span<const AudioBlock> Gf1::take_output(int64_t t_ns) {
-  drop_handed_over();
-  render_to(t_ns);
-  couple_pending();
-  runs_[runs_used_ - 1].end_ns = std::max(t_ns, run_origin_ns_);
-  blocks_.clear();
-  for (size_t i = 0; i < runs_used_; ++i) {
-    const OutputRun& run = runs_[i];
-    blocks_.push_back(
-        {run.samples.data(), run.samples.size() / 2, voice_service_hz, run.voices, run.end_ns});
-  }
-  handed_over_ = true;
-  return blocks_;
-}
-
-void Gf1::mix_frames(int frames) {
-  drop_handed_over();
-  auto& samples = runs_[runs_used_ - 1].samples;
-  const size_t at = samples.size();
-  samples.resize(at + 2 * static_cast<size_t>(frames));
-  int16_t* out = samples.data() + at;
-  mix_dac(out, frames);
-}
-
-void Gf1::mix_dac(int16_t* out, int frames) {
-  // The chip does nothing unless it runs with its DACs enabled.
-  constexpr uint8_t running = reset_bit::run | reset_bit::dac_enable;
-  if ((reset_ & running) != running) {
-    std::fill(out, out + 2 * frames, int16_t{0});
-    return;
-  }
-  if (stale_voices_ != 0) note_held_voices();
-  if (moving_voices_ == 0) {  // nothing to mix: the card holds one value
-    const int16_t left = line_output() ? clamp_sample(held_left_) : int16_t{0};
-    const int16_t right = line_output() ? clamp_sample(held_right_) : int16_t{0};
-    for (int i = 0; i < frames; ++i) {
-      out[2 * i] = left;
-      out[2 * i + 1] = right;
-    }
-    return;
-  }
-  int32_t* const mix = mix_.data();
-  seed_mix(mix, frames, held_left_, held_right_);
-  const MixBlock block{mix, frames};
-  for (uint32_t moving = moving_voices_; moving != 0; moving &= moving - 1) {
-    Voice& voice = voices_[std::countr_zero(moving)];
-    mix_voice(voice, dram_.data(), block);
-    // A voice that came to rest holds its last value from the next block on.
-    if (voice.held()) stale_voices_ |= 1u << (&voice - voices_.data());
-  }
-  // The voices move on whether or not the line output lets them be heard.
-  if (!line_output()) {
-    std::fill(out, out + 2 * frames, int16_t{0});
-    return;
-  }
-  clamp_mix(out, mix, 2 * frames);
-}
-
-void Gf1::note_held_voices() {
-  for (uint32_t stale = stale_voices_; stale != 0; stale &= stale - 1) {
-    const int number = std::countr_zero(stale);
-    const uint32_t bit = 1u << number;
-    if (held_voices_ & bit) {
-      held_left_ -= voice_held_left_[number];
-      held_right_ -= voice_held_right_[number];
-    }
-    const Voice& voice = voices_[number];
-    if (number < active_voices_ && voice.held()) {
-      held_output(voice, dram_.data(), voice_held_left_[number], voice_held_right_[number]);
-      held_left_ += voice_held_left_[number];
-      held_right_ += voice_held_right_[number];
-      held_voices_ |= bit;
-    } else {
-      held_voices_ &= ~bit;
-    }
-  }
-  stale_voices_ = 0;
-  // What they read is found when card memory is next written (while the
-  // music plays it is not): until then any byte may be one of them.
-  held_reads_ = {0, dram_address_mask};
-  held_reads_known_ = false;
-  const uint32_t active = active_voices_ == voice_count ? ~0u : (1u << active_voices_) - 1;
-  moving_voices_ = active & ~held_voices_;
-}
-
-void Gf1::set_active_voices(int voices) {
-  if (voices == active_voices_) return;
-  // The frames so far were at the old rate; the new rate counts from now.
-  const int64_t now = clock_.now_ns();
-  drop_handed_over();
-  couple_pending();  // at the old rate's coefficient
-  runs_[runs_used_ - 1].end_ns = now;
-  if (runs_used_ == runs_.size()) runs_.emplace_back();
-  OutputRun& run = runs_[runs_used_++];
-  run.voices = voices;
-  run.samples.clear();
-  coupled_samples_ = 0;
-  active_voices_ = voices;
-  line_output_.set_active_voices(voices);
-  stale_voices_ = all_voices;
-  run_origin_ns_ = now;
-  run_frames_ = 0;
-  schedule_next_frame();
+  note_dram_write(address);
 }
 
 int Gf1::voices_running() const {
