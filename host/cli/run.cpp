@@ -180,29 +180,30 @@ bool open_presenter(const RunPlan& plan, const RunStart& start, AudioConverter* 
     error = "cannot open a window (" + error + "); try --headless";
     return false;
   }
-  shown.window->set_video_settings(plan.video);
   add_window_sound(*sound, *shown.window, start);
   signal_window = shown.window.get();
   if (stop_requested) shown.window->request_stop_from_signal();
   return true;
 }
 
-// The timeline keys: seeks run fresh machines, so only a run that writes no
-// stretch of itself has them; the window's scans end with the run (`done`),
-// as with a stop signal.
-void set_up_seeks(WindowPresenter& window, const RunPlan& plan, DriveFolder& drive,
-                  const std::atomic<bool>& done) {
-  window.allow_seeks(!plan.outputs.writes_stretch());
-  window.set_menu_digit(plan.config.menu_digit);
-  window.set_timeline_source([config = plan.config, &drive, &done](int menu_digit) {
-    pc::MachineConfig scan = config;
-    scan.menu_digit = menu_digit;
-    ScanLimits limits;
-    limits.stop = [&done] {
-      return stop_requested.load(std::memory_order_relaxed) || done.load(std::memory_order_relaxed);
-    };
-    return scan_timeline(scan, drive, {}, limits);
-  });
+// The window's recordings and timeline keys: seeks run fresh machines, so
+// only a run that writes no stretch of itself has them; the window's scans
+// end with the run (`done`), as with a stop signal.
+void set_up_window(WindowPresenter& window, const RunPlan& plan, DriveFolder& drive,
+                   const std::atomic<bool>& done) {
+  window.set_up({.recording = plan.video,
+                 .seeks_allowed = !plan.outputs.writes_stretch(),
+                 .menu_digit = plan.config.menu_digit,
+                 .scan = [config = plan.config, &drive, &done](int menu_digit) {
+                   pc::MachineConfig scan = config;
+                   scan.menu_digit = menu_digit;
+                   ScanLimits limits;
+                   limits.stop = [&done] {
+                     return stop_requested.load(std::memory_order_relaxed) ||
+                            done.load(std::memory_order_relaxed);
+                   };
+                   return scan_timeline(scan, drive, {}, limits);
+                 }});
 }
 
 // Each machine's sound and outputs. The sound of the unseen stretch is
@@ -318,7 +319,7 @@ int run_intro(const Options& options) {
     signal_window = nullptr;
     return usage_fault(error);
   }
-  if (shown.window) set_up_seeks(*shown.window, plan, drive, window_done);
+  if (shown.window) set_up_window(*shown.window, plan, drive, window_done);
   warn_without_music(options, drive);
 
   MachineOutputs hooks(outputs, sound, shown.window.get(), shown.headless && !outputs.has_video());

@@ -57,6 +57,13 @@ void WindowHost::finish() {
   capture_.stop_recording();
 }
 
+void WindowHost::set_up(WindowSetup setup) {
+  set_video_settings(setup.recording);
+  allow_seeks(setup.seeks_allowed);
+  set_menu_digit(setup.menu_digit);
+  set_timeline_source(std::move(setup.scan));
+}
+
 WindowCounters WindowHost::counters() const {
   WindowCounters counters = counters_;
   sound_.add_counters(counters);

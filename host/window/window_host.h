@@ -54,9 +54,8 @@ class WindowHost : public WindowPresenter, private TimelineView {
   // Queues sound for the device.
   void audio_frames(const int16_t* samples, size_t frames) override;
   bool plays_sound() const override { return sound_.plays(); }
-  void set_video_settings(const VideoSettings& settings) override {
-    capture_.set_video_settings(settings);
-  }
+  void set_up(WindowSetup setup) override;
+  void set_video_settings(const VideoSettings& settings) { capture_.set_video_settings(settings); }
   AudioSink& recording_sound() override { return capture_; }
   // Frames queued and not yet played.
   size_t audio_queued_frames() const { return sound_.queued_frames(); }
@@ -69,12 +68,12 @@ class WindowHost : public WindowPresenter, private TimelineView {
   // clock) reaches virtual time `now_ns`, passing on keys and window closing.
   void pace(int64_t now_ns, pc::MachineInput& input) override;
 
-  void set_timeline_source(std::function<Timeline(int menu_digit)> scan) override {
+  void set_timeline_source(std::function<Timeline(int menu_digit)> scan) {
     timeline_.set_timeline_source(std::move(scan));
   }
-  void allow_seeks(bool allowed) override { timeline_.allow_seeks(allowed); }
+  void allow_seeks(bool allowed) { timeline_.allow_seeks(allowed); }
   std::optional<int64_t> take_seek() override { return timeline_.take_seek(); }
-  void set_menu_digit(int digit) override { timeline_.set_menu_digit(digit); }
+  void set_menu_digit(int digit) { timeline_.set_menu_digit(digit); }
   int menu_digit() const override { return timeline_.menu_digit(); }
   void restart_sound() override;
   bool paused() const { return timeline_.paused(); }

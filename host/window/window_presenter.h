@@ -19,35 +19,38 @@
 
 namespace host {
 
+// What the run tells the window before the show.
+struct WindowSetup {
+  // F10's recordings: their size and rate.
+  VideoSettings recording;
+  // A run writing files refuses seeks (its files would not be one stretch).
+  bool seeks_allowed = true;
+  // The menu's digit given on the command line (-1: none); the user's
+  // first typed one otherwise (SeekSource::menu_digit).
+  int menu_digit = -1;
+  // The scenes for a menu digit (host/timeline/timeline.h), asked for when
+  // the timeline keys first need them.
+  std::function<Timeline(int menu_digit)> scan;
+};
+
 class WindowPresenter : public Presenter, public AudioSink, public SeekSource {
  public:
+  virtual void set_up(WindowSetup setup) = 0;
   // Whether an audio device is open.
   virtual bool plays_sound() const = 0;
-  // F10's recordings: their size and rate, and their sound (a sink of the
-  // converter from power-on).
-  virtual void set_video_settings(const VideoSettings& settings) = 0;
+  // The sound of F10's recordings: a sink of the converter from power-on.
   virtual AudioSink& recording_sound() = 0;
+  // The timeline keys (Pause/F9, F4 to F8, Home): a seek ends the machine's
+  // run (MachineInput::give_up); the run then takes the frame asked for
+  // (SeekSource::take_seek) and runs a fresh machine there, unseen until
+  // it. Its sound stream begins then: a recording under way goes on with it.
+  virtual void restart_sound() = 0;
   // The sound is over: what is queued plays out, and a recording under way
   // is completed.
   virtual void finish() = 0;
   virtual WindowCounters counters() const = 0;
   // Async-signal-safe: the next pacing point asks the machine to stop.
   virtual void request_stop_from_signal() = 0;
-
-  // The timeline keys (Pause/F9, F4 to F8, Home). A seek ends the machine's
-  // run (MachineInput::give_up); the run then takes the frame asked for
-  // and runs a fresh machine there, unseen until it (SeekSource::take_seek).
-  // `scan` gives the scenes for a menu digit (host/timeline/timeline.h), asked for
-  // when first needed.
-  virtual void set_timeline_source(std::function<Timeline(int menu_digit)> scan) = 0;
-  // A run writing files refuses seeks (its files would not be one stretch).
-  virtual void allow_seeks(bool allowed) = 0;
-  // The menu's digit given on the command line (-1: none); the user's
-  // first typed one otherwise (SeekSource::menu_digit).
-  virtual void set_menu_digit(int digit) = 0;
-  // A fresh machine's sound stream begins, at the frame `take_seek` gave: a
-  // recording under way goes on with it.
-  virtual void restart_sound() = 0;
 };
 
 // Opens the window; null with the reason (no display, or the plugin missing).
