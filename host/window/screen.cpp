@@ -129,7 +129,7 @@ Screen::~Screen() {
   check_watched_window(window_, display_watch_);
   if (texture_) SDL_DestroyTexture(texture_);
   if (overlay_texture_) SDL_DestroyTexture(overlay_texture_);
-  SDL_DestroyRenderer(renderer_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
   if (!destroy_watched_window(window_, display_watch_)) return;
   if (quit_video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -186,9 +186,16 @@ void Screen::render() {
 
 void Screen::show_overlay(const std::string& text) {
   overlay_since_ = clock_.now();
+  overlay_text_ = text;
   if (gone()) return;
+  make_overlay_texture();
+}
+
+void Screen::make_overlay_texture() {
   if (overlay_texture_) SDL_DestroyTexture(overlay_texture_);
-  const std::vector<uint8_t> rgba = render_overlay(text, overlay_size_);
+  overlay_texture_ = nullptr;
+  if (overlay_text_.empty()) return;
+  const std::vector<uint8_t> rgba = render_overlay(overlay_text_, overlay_size_);
   overlay_texture_ =
       SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC,
                         overlay_size_.width, overlay_size_.height);
@@ -229,22 +236,64 @@ void Screen::resized() {
   draw();
 }
 
+bool Screen::drawn_oversized() {
+  // A GL driver takes the window's size from the server when it first draws
+  // after a present, or when its context is made, and presents at that size
+  // whatever the window is by then (Mesa's software one, at 32767x32767,
+  // with a request that aborts in libxcb). SDL holds the drawing back until
+  // asked: sent on now, the size asked after it is at least the one taken,
+  // unless another client has resized the window back since, which the
+  // resizes not yet read show (none is read between the size's check before
+  // the drawing and this one).
+  at(DrawStep::flush);
+  SDL_RenderFlush(renderer_);
+  at(DrawStep::size_check);
+  Size size = current_size();
+  widen_by_unread_resizes(window_, size.width, size.height);
+  if (size.width <= max_window.width && size.height <= max_window.height) return false;
+  // Not presenting is not enough: the driver keeps the size it took until
+  // the next present. A renderer made anew lets go of it; it is made once
+  // the window is checked bounded, at the next draw, as the size it takes
+  // then is covered by that draw's checks.
+  remake_renderer_ = true;
+  bound_size();
+  return true;
+}
+
+bool Screen::ready_to_draw() {
+  if (gone()) return false;
+  if (oversized()) {
+    bound_size();
+    return false;
+  }
+  if (renderer_ && !remake_renderer_) return true;
+  remake_renderer_ = false;
+  if (texture_) SDL_DestroyTexture(texture_);
+  texture_ = nullptr;
+  if (overlay_texture_) SDL_DestroyTexture(overlay_texture_);
+  overlay_texture_ = nullptr;
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (!renderer_) return false;  // the next draw tries again
+  upload();
+  make_overlay_texture();
+  return true;
+}
+
 void Screen::draw() {
-  if (gone()) return;
-  if (oversized()) return bound_size();
+  if (!ready_to_draw()) return;
   render();
-  // Asked again just before the present, the moment that must not come at
-  // a size the renderer cannot work at.
-  if (oversized()) return bound_size();
+  if (drawn_oversized()) return;
+  at(DrawStep::present);
   SDL_RenderPresent(renderer_);
 }
 
 std::vector<uint8_t> Screen::read_back_rgb() {
-  if (gone() || oversized()) return {};
+  if (!ready_to_draw()) return {};
   // After a present the back buffer's contents are undefined on some
   // renderers: draw again and read before presenting.
   render();
-  if (oversized()) return {};
+  if (drawn_oversized()) return {};
   const Size size = window_size();
   std::vector<uint8_t> rgb(static_cast<size_t>(size.width) * size.height * 3);
   if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24, rgb.data(), size.width * 3) !=

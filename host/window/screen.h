@@ -7,13 +7,15 @@
 // graphics modes get columns of equal width), or the largest 4:3 area when
 // not even 320x240 fits; the rest of the window is black. Scaling is
 // nearest-neighbour, so pixels stay sharp. The window is never worked at
-// larger than the renderer can take (it is sized back), and a display or a
+// larger than the renderer can take (it is sized back, and a renderer that
+// may have taken a larger size is made anew unshown), and a display or a
 // window that goes away is noted rather than ending the process
 // (host/window/display_loss.h); nothing is drawn from then on. The pointer
 // hides while the show plays.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,6 +89,13 @@ class Screen {
   // unknown library to the leak checker.
   void keep_video_until_exit() { quit_video_ = false; }
 
+  // The moments of a draw at which another client's resize matters most:
+  // before the frame's drawing reaches the renderer, before the size is
+  // asked after it, and before the present. `hook`, when set, runs at each,
+  // so that a test can act there as another client would.
+  enum class DrawStep { flush, size_check, present };
+  void set_draw_hook(std::function<void(DrawStep)> hook) { draw_hook_ = std::move(hook); }
+
  private:
   Screen(SDL_Window* window, SDL_Renderer* renderer, WallClock& clock);
 
@@ -96,6 +105,19 @@ class Screen {
   bool oversized() const;
   void bound_size();
   void render();  // the frame, not yet shown
+  // Checks the size before a frame is drawn (sizing the window back when it
+  // is too large), and makes the renderer and the textures anew when asked
+  // to: false when nothing is to be drawn.
+  bool ready_to_draw();
+  // Sends the frame's drawing on and tells whether the renderer may have
+  // taken a size larger than it may work at; if so, the window is sized
+  // back and the renderer made anew before the next frame. The frame is
+  // then not to be shown.
+  bool drawn_oversized();
+  void make_overlay_texture();
+  void at(DrawStep step) {
+    if (draw_hook_) draw_hook_(step);
+  }
 
   SDL_Window* window_;
   SDL_Renderer* renderer_;
@@ -105,6 +127,7 @@ class Screen {
   // The latest picture's colours, kept to draw again after a resize.
   std::vector<uint8_t> rgb_;
   Size picture_size_;
+  std::string overlay_text_;
   SDL_Texture* overlay_texture_ = nullptr;
   Size overlay_size_;
   WallClock::time_point overlay_since_{};
@@ -115,6 +138,8 @@ class Screen {
   bool display_lost_seen_ = false;
   bool window_gone_seen_ = false;
   bool quit_video_ = true;
+  bool remake_renderer_ = false;
+  std::function<void(DrawStep)> draw_hook_;
 };
 
 }  // namespace host

@@ -12,4 +12,9 @@ namespace host {
 // answers; false otherwise (other drivers, a window gone).
 bool server_window_size(SDL_Window* window, int& width, int& height);
 
+// Widens `width` and `height` to the largest of the window's resizes that
+// the server has reported and SDL has not read yet: sizes the window had a
+// moment ago, which a GL driver may have taken. Leaves the events queued.
+void widen_by_unread_resizes(SDL_Window* window, int& width, int& height);
+
 }  // namespace host

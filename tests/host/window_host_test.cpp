@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +15,9 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "host/window/screen.h"
+#include "tests/host/other_x_client.h"
 
 namespace host {
 namespace {
@@ -319,6 +323,90 @@ TEST(WindowHost, WorksAtNoMoreThanTheLargestWindowWhateverItIsAskedFor) {
   const pc::Picture picture = pattern(320, 200);
   window->present(picture);
   EXPECT_EQ(check_shown(window->read_back_rgb(), {640, 480}, {0, 0, 640, 480}, picture), "");
+}
+
+// A resize by another X client to far beyond the largest window, at each
+// moment of a draw, under an Xvfb of the test's own with SDL's X11 driver
+// and its GL renderer (Mesa's software one): the draws go on, the window is
+// sized back, and the picture shows once it is an ordinary size again. Each
+// case runs in a process of its own, as a present at the size the renderer
+// took aborts in libxcb.
+int draw_through_resizes(const std::string& display,
+                         const std::vector<std::pair<Screen::DrawStep, Size>>& resizes,
+                         Size expected) {
+  auto fail = [](const std::string& why) {
+    std::fprintf(stderr, "%s\n", why.c_str());
+    return 1;
+  };
+  setenv("DISPLAY", display.c_str(), 1);
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  std::string error;
+  auto screen = Screen::open(error, WallClock::steady());
+  if (!screen) return fail("no window: " + error);
+  OtherXClient other(screen->sdl_window());
+  if (!other.connected()) return fail("no second connection");
+  const pc::Picture picture = pattern(320, 200);
+  screen->set_picture(picture);
+  for (int i = 0; i < 3; ++i) screen->draw();
+  size_t next = 0;
+  screen->set_draw_hook([&](Screen::DrawStep step) {
+    if (next < resizes.size() && resizes[next].first == step) {
+      other.resize(resizes[next].second.width, resizes[next].second.height);
+      ++next;
+    }
+  });
+  screen->draw();
+  screen->set_draw_hook(nullptr);
+  if (next != resizes.size()) return fail("the draw passed a moment by");
+  // The window's events read in between, as the window host reads them.
+  for (int i = 0; i < 4; ++i) {
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    screen->draw();
+  }
+  const std::string bounded = other.size();
+  if (bounded != std::to_string(expected.width) + "x" + std::to_string(expected.height)) {
+    return fail("the window is " + bounded);
+  }
+  other.resize(640, 480);
+  for (int i = 0; i < 100 && screen->window_size() != Size{640, 480}; ++i) {
+    SDL_Delay(10);
+    SDL_PumpEvents();
+  }
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  const std::string shown =
+      check_shown(screen->read_back_rgb(), {640, 480}, {0, 0, 640, 480}, picture);
+  if (!shown.empty()) return fail("at 640x480: " + shown);
+  return 0;
+}
+
+TEST(WindowScreen, AnotherClientsHugeResizeAtAnyMomentOfADrawLeavesItDrawing) {
+  if (std::system("command -v Xvfb >/dev/null") != 0) GTEST_SKIP() << "no Xvfb";
+  PrivateXvfb xvfb;
+  ASSERT_FALSE(xvfb.display().empty());
+  using Step = Screen::DrawStep;
+  constexpr Size huge{32767, 32767};
+  struct Case {
+    const char* name;
+    std::vector<std::pair<Step, Size>> resizes;
+    Size expected;  // the window's size once the draws have gone on
+  };
+  const Case cases[] = {
+      {"just before the present", {{Step::present, huge}}, {8192, 8192}},
+      {"before the drawing reaches the renderer", {{Step::flush, huge}}, {8192, 8192}},
+      {"before the drawing, and back before the size is asked",
+       {{Step::flush, huge}, {Step::size_check, {1280, 960}}},
+       {1280, 960}},
+  };
+  // The cases' processes forked from this one, which has the Xvfb to end.
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "fast");
+  for (const Case& c : cases) {
+    EXPECT_EXIT(_exit(draw_through_resizes(xvfb.display(), c.resizes, c.expected)),
+                ::testing::ExitedWithCode(0), "")
+        << c.name;
+  }
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 // Key events as SDL delivers them: a key down, and for printable keys the
