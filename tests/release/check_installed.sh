@@ -22,8 +22,6 @@ expected=(
   share/doc/birthday-intro/README.md
   share/doc/birthday-intro/copyright
   share/doc/birthday-intro/docs/contact-sheet.png
-  share/doc/birthday-intro/docs/technical.md
-  share/doc/birthday-intro/docs/user-guide.md
   share/doc/birthday-intro/third-party/OFL-1.1.txt
   share/doc/birthday-intro/third-party/README.md
   share/doc/birthday-intro/third-party/bitstream-vera.txt
@@ -32,6 +30,9 @@ expected=(
   share/man/man1/birthday-intro.1
 )
 source_docs=$(cd "$(dirname "$0")/../.." && pwd)/docs
+for page in "$source_docs"/*.md; do
+  expected+=(share/doc/birthday-intro/docs/$(basename "$page"))
+done
 for picture in "$source_docs"/screenshots/*.png; do
   expected+=(share/doc/birthday-intro/docs/screenshots/$(basename "$picture"))
 done
@@ -45,8 +46,8 @@ wanted=$(printf '%s\n' "${expected[@]}" | sort)
 docs=$prefix/share/doc/birthday-intro
 for page in "$docs/README.md" "$docs"/docs/*.md; do
   folder=$(dirname "$page")
-  for target in $(grep -o '](\([^)#]*\)' "$page" | sed 's/^](//; s/)$//' | sort -u); do
-    case $target in http*|mailto:*|../host/*|../pc/*|../intro/*|../tools/*|../tests/*|../bench/*) continue ;; esac
+  for target in $(grep -o '](\([^)]*\))' "$page" | sed 's/^](//; s/)$//; s/#.*//' | sort -u); do
+    case $target in ''|http*|mailto:*|../host/*|../pc/*|../intro/*|../tools/*|../tests/*|../bench/*) continue ;; esac
     [ -e "$folder/$target" ] || fail "${page#$docs/} links $target, which is not installed"
   done
 done
