@@ -53,7 +53,8 @@ fi
 find "$release" -maxdepth 1 -type f ! -name "birthday-$version-dos.zip" -delete
 
 echo "the Debian package" >&2
-(cd build && cpack -G DEB -D CPACK_OUTPUT_FILE_PREFIX="$PWD/$release" >/dev/null)
+out=$PWD/$release
+(cd build && cpack -G DEB -D CPACK_OUTPUT_FILE_PREFIX="$out" >/dev/null)
 
 echo "the video: the first pass (${video_seconds} s of the show)" >&2
 build/intro --headless --key-at 1:2 --seconds "$video_seconds" --video "$release/$video" >/dev/null
