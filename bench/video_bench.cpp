@@ -3,12 +3,19 @@
 // length of pictures that all differ from frame to frame (the worst case for
 // the encoders, which the show's still screens spare them) straight into the
 // writer. Prints virtual seconds per host second; 1 is real time.
+//   video_bench [SECONDS]   (default 60: a shorter run tries the benchmark out)
+// The
+// writer is linked in (as the program's video plugin holds it), and the show
+// reads the build folder's drive; the scratch folder of the videos goes on
+// every way out, a fault (named on standard error, status 1) included.
 #include <sched.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,7 +27,7 @@
 
 namespace {
 
-constexpr double virtual_seconds = 60.0;
+constexpr double default_seconds = 60.0;
 constexpr int cores = 2;
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
@@ -55,18 +62,40 @@ pc::Picture moving_picture(int64_t n) {
   return picture;
 }
 
-double show_speed(const std::string& path) {
+// The folder of the videos, gone with it whatever way the benchmark ends.
+struct ScratchFolder {
+  std::filesystem::path path;
+  ScratchFolder()
+      : path(std::filesystem::temp_directory_path() /
+             ("video_bench_" + std::to_string(::getpid()))) {
+    std::filesystem::create_directories(path);
+  }
+  ~ScratchFolder() {
+    std::error_code fault;
+    std::filesystem::remove_all(path, fault);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+};
+
+// A run's speed, or 0 (said on standard error) when it failed.
+double show_speed(const std::string& path, double virtual_seconds) {
   host::Options options;
   options.headless = true;
+  // The benchmark lives in a folder of its own: the drive is the build's.
+  options.drive = SHOW_DRIVE;
   options.port_digit = 2;
   options.seconds = virtual_seconds;
   options.video_path = path;
   const auto start = std::chrono::steady_clock::now();
-  if (host::run_intro(options) != 0) return 0;
+  if (host::run_intro(options) != 0) {
+    std::fprintf(stderr, "video_bench: the show did not write %s\n", path.c_str());
+    return 0;
+  }
   return virtual_seconds / seconds_since(start);
 }
 
-double moving_speed(const std::string& path) {
+double moving_speed(const std::string& path, double virtual_seconds) {
   std::string error;
   auto writer = host::VideoWriter::open(path, {}, error);
   if (!writer) {
@@ -90,31 +119,53 @@ double moving_speed(const std::string& path) {
   return virtual_seconds / seconds_since(start);
 }
 
-}  // namespace
+// The size of a video in MB, or 0 where there is none.
+double megabytes(const std::string& path) {
+  std::error_code fault;
+  const auto bytes = std::filesystem::file_size(path, fault);
+  return fault ? 0 : static_cast<double>(bytes) / 1e6;
+}
 
-int main() {
+int bench(double virtual_seconds) {
   // Two cores, before any encoder counts them to size its thread pool.
   cpu_set_t set;
   CPU_ZERO(&set);
   for (int cpu = 0; cpu < cores; ++cpu) CPU_SET(cpu, &set);
   const bool pinned = sched_setaffinity(0, sizeof set, &set) == 0;
 
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("video_bench_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  std::printf(
-      "\nvideo at 1600x1200, %.0f virtual seconds, on %s: virtual seconds per host second\n",
-      virtual_seconds, pinned ? "2 cores" : "all cores (pinning failed)");
+  const ScratchFolder dir;
+  std::printf("\nvideo at 1600x1200, %g virtual seconds, on %s: virtual seconds per host second\n",
+              virtual_seconds, pinned ? "2 cores" : "all cores (pinning failed)");
+  bool failed = false;
   for (const char* extension : {".mp4", ".mkv"}) {
-    const std::string show = (dir / (std::string("show") + extension)).string();
-    const std::string moving = (dir / (std::string("moving") + extension)).string();
-    const double show_rate = show_speed(show);
-    const double moving_rate = moving_speed(moving);
+    const std::string show = (dir.path / (std::string("show") + extension)).string();
+    const std::string moving = (dir.path / (std::string("moving") + extension)).string();
+    const double show_rate = show_speed(show, virtual_seconds);
+    const double moving_rate = moving_speed(moving, virtual_seconds);
+    failed = failed || show_rate == 0 || moving_rate == 0;
     std::printf(
         "  %s  the show: %5.2f (%.1f MB)   every frame new: %5.2f (%.1f MB)  (target >= 1)\n",
-        extension, show_rate, std::filesystem::file_size(show) / 1e6, moving_rate,
-        std::filesystem::file_size(moving) / 1e6);
+        extension, show_rate, megabytes(show), moving_rate, megabytes(moving));
+    // Each pair goes once measured: two videos of the worst case are large.
+    std::error_code fault;
+    std::filesystem::remove(show, fault);
+    std::filesystem::remove(moving, fault);
   }
-  std::filesystem::remove_all(dir);
-  return 0;
+  return failed ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 2 || (argc == 2 && !(std::strtod(argv[1], nullptr) > 0))) {
+    std::fprintf(stderr, "usage: %s [SECONDS]\n", argv[0]);
+    return 2;
+  }
+  const double seconds = argc == 2 ? std::strtod(argv[1], nullptr) : default_seconds;
+  try {
+    return bench(seconds);
+  } catch (const std::exception& fault) {
+    std::fprintf(stderr, "video_bench: %s\n", fault.what());
+    return 1;
+  }
 }

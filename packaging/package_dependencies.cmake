@@ -1,4 +1,6 @@
-# Read by cpack before it packs: declares the Debian package's run-time
+# Read by cpack before it packs: dates every file of the package the time of
+# the commit being packed (SOURCE_DATE_EPOCH, unless already set), so that
+# two packages of one commit are the same bytes; and declares its run-time
 # dependencies from what the built files link against, as dpkg-shlibdeps
 # finds them. The program and the plugins every run needs give Depends; the
 # plugins that only some runs load (the video encoders) give Recommends, less
@@ -8,6 +10,10 @@ if(NOT CPACK_GENERATOR STREQUAL "DEB")
   return()
 endif()
 include(${CPACK_INTRO_PACKAGE_FILES})
+
+include(${CMAKE_CURRENT_LIST_DIR}/source_date.cmake)
+intro_source_date(epoch ${CPACK_INTRO_SOURCE_DIR})
+set(ENV{SOURCE_DATE_EPOCH} ${epoch})
 
 find_program(INTRO_SHLIBDEPS dpkg-shlibdeps)
 if(NOT INTRO_SHLIBDEPS)

@@ -24,3 +24,10 @@ file(RELATIVE_PATH INTRO_PLUGIN_DIR_FROM_BIN /prefix/${INTRO_INSTALL_BIN_DIR}
      /prefix/${INTRO_INSTALL_PLUGIN_DIR})
 file(RELATIVE_PATH INTRO_DATA_DIR_FROM_BIN /prefix/${INTRO_INSTALL_BIN_DIR}
      /prefix/${INTRO_INSTALL_DATA_DIR})
+
+# The checkout's and the build folder's paths are left out of what the
+# compiler writes (file names in the debug information, from which the
+# linker's build ID is made): two checkouts of one commit, in any folders,
+# build the same program, and so the same package.
+add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
+                    -ffile-prefix-map=${CMAKE_BINARY_DIR}/=)

@@ -2,7 +2,9 @@
 # Packs the web page's static files from a web build (the page, its styles
 # and scripts, intro.wasm and the module: the files at the top of WEB_DIR
 # that a web server serves) into one folder of a zip archive, named as the
-# archive, with the licence and the third-party notices beside them.
+# archive, with a README that says how to serve it, the licence and the
+# third-party notices beside them; the same bytes from every build of one
+# commit (zip_archive.cmake).
 get_filename_component(name ${OUTPUT} NAME_WLE)
 get_filename_component(output ${OUTPUT} ABSOLUTE)
 get_filename_component(WEB_DIR ${WEB_DIR} ABSOLUTE)
@@ -15,13 +17,14 @@ if(NOT EXISTS ${WEB_DIR}/index.html OR NOT EXISTS ${WEB_DIR}/intro.wasm)
 endif()
 file(COPY ${page_files} DESTINATION ${stage})
 file(COPY ${SOURCE_DIR}/LICENSE ${SOURCE_DIR}/docs/third-party DESTINATION ${stage})
+file(STRINGS ${SOURCE_DIR}/CMakeLists.txt project_line REGEX "^project\\(.* VERSION ")
+string(REGEX REPLACE ".* VERSION ([0-9.]+).*" "\\1" VERSION "${project_line}")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/web/README.txt ${stage}/README.txt @ONLY)
 file(GLOB_RECURSE members RELATIVE ${WEB_DIR}/archive ${stage}/*)
 list(SORT members)
 get_filename_component(folder ${output} DIRECTORY)
 file(MAKE_DIRECTORY ${folder})
-file(REMOVE ${output})
-execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf ${output} --format=zip ${members}
-                WORKING_DIRECTORY ${WEB_DIR}/archive RESULT_VARIABLE failed)
-if(failed)
-  message(FATAL_ERROR "could not write ${output}")
-endif()
+set(OUTPUT ${output})
+set(FOLDER ${WEB_DIR}/archive)
+set(MEMBERS ${members})
+include(${CMAKE_CURRENT_LIST_DIR}/zip_archive.cmake)

@@ -16,7 +16,7 @@ packages=(
   nasm dosbox xdotool openbox
   clang libclang-rt-14-dev
   emscripten nodejs chromium
-  help2man dpkg-dev
+  help2man dpkg-dev zip
 )
 
 missing=()

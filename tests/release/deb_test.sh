@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package: made by cpack, named by the release, its run-time
 # dependencies declared (ffmpeg's codec libraries only recommended, for the
-# video plugin), unpacked into a scratch root and run from there.
+# video plugin), unpacked into a scratch root and run from there; made again
+# a second later, it is the same bytes, every file dated the commit's time.
 #   deb_test.sh BUILD_DIR VERSION WITH_DOS(yes|no) WORK_DIR
 # Exits 77 (skipped) without dpkg-deb or dpkg-shlibdeps.
 set -euo pipefail
@@ -17,6 +18,13 @@ package=$work/birthday-intro_${version}_amd64.deb
 
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
+sleep 1
+(cd "$build" && cpack -G DEB -B "$work/again" -D CPACK_OUTPUT_FILE_PREFIX="$work/again" > "$work/cpack-again.log")
+cmp -s "$package" "$work/again/$(basename "$package")" || fail "two packages of one build differ"
+commit_time=$(git -C "$(dirname "$0")" log -1 --format=%ct)
+dates=$(dpkg-deb --fsys-tarfile "$package" | TZ=UTC tar -tv --full-time | awk '{ print $4 " " $5 }' | sort -u)
+[ "$dates" == "$(date -u -d "@$commit_time" '+%Y-%m-%d %H:%M:%S')" ] ||
+  fail "the package's files are dated $(echo $dates), not the commit's time"
 field() { dpkg-deb -f "$package" "$1"; }
 [ "$(field Package)" == birthday-intro ] || fail "Package: $(field Package)"
 [ "$(field Version)" == "$version" ] || fail "Version: $(field Version)"

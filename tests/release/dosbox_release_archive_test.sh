@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The DOS release archive unpacked into a DOSBox drive: the program runs
 # from it, prints the menu, takes the digit, starts the show, ends it at a
-# key and returns to the prompt in text mode, the timer as it was.
+# key and returns to the prompt in text mode, the timer as it was. DOSBox
+# reads the archive's own DOSBOX.CONF, with only the test's speed, capture
+# folder and sound output added.
 #   dosbox_release_archive_test.sh ARCHIVE HELPER_DIR WORK_DIR
 # Exits 77 (skipped) without DOSBox.
 set -euo pipefail
@@ -20,7 +22,11 @@ mkdir -p "$drive" "$work/capture"
 cp "$helpers/KEYS.COM" "$helpers/CHECK.COM" "$helpers/MODES.COM" "$drive/"
 printf '%s\r\n' '@echo off' 'MODES' 'CHECK > BEFORE.TXT' "KEYS 2 $((show_seconds * 182 / 10))" \
   'BIRTHDAY > MENU.TXT' 'CHECK > AFTER.TXT' 'MODES > MODES.TXT' 'exit' > "$drive/RUN.BAT"
-write_dosbox_config "$work/dosbox.conf" 2 "$work/capture" 20000
+# The archive's settings, then the test's: where a section comes again,
+# DOSBox takes its later values.
+{ cat "$drive/DOSBOX.CONF"
+  printf '%s\n' '[dosbox]' "captures=$work/capture" '[cpu]' 'cycles=fixed 20000' \
+    '[mixer]' 'rate=44100'; } > "$work/dosbox.conf"
 run_dosbox_batch "$work" "$drive" $show_seconds || exit 1
 
 failed=0

@@ -1,8 +1,10 @@
 // The unpacked web archive served to headless Chromium: the page shows the
 // machine's first picture, without errors, and its footer names the release
-// and the commit it was built from.
+// and the commit it was built from; opened as a file instead, it says that
+// it must be served and how.
 //   node tests/release/web_archive_test.mjs FOLDER VERSION
 // Exits 77 (skipped) when Chromium or playwright-core is missing.
+import path from 'node:path';
 import { missing, openBrowser, openPage, patience } from '../web/browser.mjs';
 
 const [folder, version] = process.argv.slice(2);
@@ -35,6 +37,17 @@ try {
         new RegExp(`^birthday intro ${version.replaceAll('.', '\\.')}, commit ([0-9a-f]{12}(-dirty)?|unknown)$`)
           .test(footer ?? ''), footer);
   check('no errors on the page', errors.length === 0, errors.join('; '));
+
+  // Opened as a file: the browser refuses the page's module, and the page
+  // says what to do instead of staying black.
+  const asFile = await openPage(session.browser, []);
+  await asFile.goto(`file://${path.resolve(folder)}/index.html`);
+  const said = await asFile.textContent('#message');
+  check('opened as a file, the page says to serve it, and how',
+        /must be served by a web server/.test(said ?? '') &&
+          /python3 -m http\.server 8070/.test(said ?? ''), said);
+  check('opened as a file, the page shows no empty port row',
+        await asFile.isHidden('#ports'));
 } finally {
   await session.close();
 }

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The web archive: made from the web build (built or brought up to date
 # first), unpacked into an empty folder, which is served to headless
-# Chromium until the page shows its first picture and names the release.
+# Chromium until the page shows its first picture and names the release
+# (and opened as a file, to see it say that it must be served). The archive
+# is made twice, a second apart, to the same bytes.
 #   web_archive_test.sh ART_CONVERT VERSION WORK_DIR
 # Exits 77 (skipped) without emscripten, Chromium or playwright-core.
 set -euo pipefail
@@ -16,12 +18,20 @@ rm -rf "$work"
 mkdir -p "$work/site"
 archive=$work/birthday-$version-web.zip
 cmake -DWEB_DIR=build-web -DOUTPUT="$archive" -DSOURCE_DIR="$PWD" -P packaging/web_archive.cmake
+sleep 1
+again=$work/again/$(basename "$archive")
+cmake -DWEB_DIR=build-web -DOUTPUT="$again" -DSOURCE_DIR="$PWD" -P packaging/web_archive.cmake
+cmp "$archive" "$again" || { echo "FAIL: two web archives of one commit differ"; exit 1; }
 (cd "$work/site" && cmake -E tar xf "$archive")
 folder=$work/site/birthday-$version-web
 failed=0
-for file in index.html intro.js intro.wasm quibbart.mod LICENSE third-party/README.md \
+for file in README.txt index.html intro.js intro.wasm quibbart.mod LICENSE third-party/README.md \
     third-party/u_vga16.txt third-party/emscripten.txt; do
   [ -f "$folder/$file" ] || { echo "FAIL: the web archive lacks $file"; failed=1; }
 done
+grep -q "^    python3 -m http.server 8070$" "$folder/README.txt" ||
+  { echo "FAIL: the web archive's README does not say how to serve it"; failed=1; }
+grep -q "^birthday intro $version: the web page$" "$folder/README.txt" ||
+  { echo "FAIL: the web archive's README does not name the release"; failed=1; }
 [ $failed == 0 ] || exit 1
 exec node tests/release/web_archive_test.mjs "$folder" "$version"

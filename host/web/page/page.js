@@ -640,6 +640,8 @@ const page = {
 };
 
 async function start() {
+  // Opened as a file: index.html has said what to do; nothing here loads.
+  if (location.protocol === 'file:') return;
   const moduleFile = fetch('quibbart.mod').then((r) => (r.ok ? r.arrayBuffer() : null));
   intro = await createIntro({
     page,
