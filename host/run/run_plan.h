@@ -40,7 +40,8 @@ struct RunPlan {
   int64_t deadline_ns = -1;
   std::string deadline_message;
   OutputRequest outputs;
-  VideoSettings video;  // the video's and the window's recordings
+  VideoSettings video;       // the video's and the window's recordings
+  bool window_fill = false;  // --fill
 };
 
 RunPlan plan_run(const Options& options);

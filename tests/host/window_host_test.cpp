@@ -365,7 +365,7 @@ TEST(WindowHost, KeysReachTheMachineAsAPcBuffersThem) {
       {"backspace", {key_down(SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE)}, {{0x08, 0x0E}}},
       {"tab", {key_down(SDL_SCANCODE_TAB, SDLK_TAB)}, {{0x09, 0x0F}}},
       {"arrow", {key_down(SDL_SCANCODE_UP, SDLK_UP)}, {{0x00, 0x48}}},
-      {"function key", {key_down(SDL_SCANCODE_F1, SDLK_F1)}, {{0x00, 0x3B}}},
+      {"function key", {key_down(SDL_SCANCODE_F3, SDLK_F3)}, {{0x00, 0x3D}}},
       {"ctrl letter", {key_down(SDL_SCANCODE_C, SDLK_c, KMOD_LCTRL)}, {{0x03, 0x2E}}},
       {"text beyond ASCII",
        {key_down(SDL_SCANCODE_SEMICOLON, 0xE9), text_input("\xC3\xA9")},
