@@ -213,10 +213,12 @@ void Screen::draw_scaled(const Rect& area) {
     scaled_size_ = size;
     scaled_stale_ = true;
   }
-  if (scaled_stale_) {
-    scaled_.resize(static_cast<size_t>(size.width) * size.height * 4);
-    scaler_.scale(picture_, scaled_.data(), size.width * 4);
-    SDL_UpdateTexture(scaled_texture_, nullptr, scaled_.data(), size.width * 4);
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (scaled_stale_ && SDL_LockTexture(scaled_texture_, nullptr, &pixels, &pitch) == 0) {
+    // Scaled straight into the texture's own memory: no copy on the way.
+    scaler_.scale(picture_, static_cast<uint8_t*>(pixels), pitch);
+    SDL_UnlockTexture(scaled_texture_);
     scaled_stale_ = false;
   }
   // One texture pixel to one window pixel: the scaler has placed every edge.

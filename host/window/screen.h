@@ -145,7 +145,6 @@ class Screen {
   bool fill_ = false;
   pc::Picture picture_;
   ScreenScaler scaler_{{0, 0}};
-  std::vector<uint8_t> scaled_;
   SDL_Texture* scaled_texture_ = nullptr;
   Size scaled_size_;
   bool scaled_stale_ = true;  // a picture came since the texture was made
