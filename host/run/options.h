@@ -48,8 +48,9 @@ struct Options {
   std::string video_path;  // --video FILE
   VideoSettings video;     // --fps, --video-size (also for recordings in the window)
   std::string wav_path;
-  std::string from;   // --from T: seconds or a scene's name; empty: power-on
-  bool fill = false;  // --fill: the window's screen at 4:3 filling it, not whole multiples
+  std::string from;  // --from T: seconds or a scene's name; empty: power-on
+  // --fill: the window's screen fills it at 4:3, not at whole multiples.
+  bool fill = false;
 };
 
 // The numbers an option's value may hold: from `low` to `high`, `low` itself

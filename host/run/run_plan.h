@@ -40,8 +40,9 @@ struct RunPlan {
   int64_t deadline_ns = -1;
   std::string deadline_message;
   OutputRequest outputs;
-  VideoSettings video;       // the video's and the window's recordings
-  bool window_fill = false;  // --fill
+  VideoSettings video;  // the video's and the window's recordings
+  // The window's screen fills it at 4:3 (--fill).
+  bool window_fill = false;
 };
 
 RunPlan plan_run(const Options& options);
