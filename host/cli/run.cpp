@@ -192,6 +192,7 @@ bool open_presenter(const RunPlan& plan, const RunStart& start, AudioConverter* 
 void set_up_window(WindowPresenter& window, const RunPlan& plan, DriveFolder& drive,
                    const std::atomic<bool>& done) {
   window.set_up({.recording = plan.video,
+                 .fill = plan.window_fill,
                  .seeks_allowed = !plan.outputs.writes_stretch(),
                  .menu_digit = plan.config.menu_digit,
                  .scan = [config = plan.config, &drive, &done](int menu_digit) {

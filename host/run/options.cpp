@@ -255,6 +255,10 @@ const OptionSpec options_table[] = {
        options.from = text;
        return {};
      }},
+    {.name = "--fill",
+     .help = "the window's screen fills it at 4:3 (1440x1080 on 1920x1080), pixels\n"
+             "blended at their edges, rather than at whole multiples (F2 switches)",
+     .take = set<&Options::fill, true>},
     {.name = "--help", .take = set<&Options::help, true>, .alias = "-h"},
     {.name = "--version", .take = set<&Options::version, true>},
 };
@@ -328,7 +332,9 @@ std::string usage_text(std::string_view program) {
   return text + "  " + switches + R"(
 
 Keys in the window that the program never sees:
+  F1                    these keys over the screen, and away
   F11, Alt+Enter        full screen
+  F2                    fill the window at 4:3, or whole multiples of pixels
   F12                   screenshot (intro-shot-NNNN.png in the current folder)
   F10                   start or stop a recording (intro-video-NNNN.mp4)
   Pause, F9             pause and resume picture and sound

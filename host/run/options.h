@@ -49,6 +49,8 @@ struct Options {
   VideoSettings video;     // --fps, --video-size (also for recordings in the window)
   std::string wav_path;
   std::string from;  // --from T: seconds or a scene's name; empty: power-on
+  // --fill: the window's screen fills it at 4:3, not at whole multiples.
+  bool fill = false;
 };
 
 // The numbers an option's value may hold: from `low` to `high`, `low` itself

@@ -45,6 +45,7 @@ RunPlan plan_run(const Options& options) {
   }
   outputs.frames_dir = options.frames_dir;
   plan.video = options.video;
+  plan.window_fill = options.fill;
   return plan;
 }
 

@@ -41,6 +41,8 @@ struct RunPlan {
   std::string deadline_message;
   OutputRequest outputs;
   VideoSettings video;  // the video's and the window's recordings
+  // The window's screen fills it at 4:3 (--fill).
+  bool window_fill = false;
 };
 
 RunPlan plan_run(const Options& options);

@@ -5,7 +5,9 @@ namespace host {
 
 enum class HostKey {
   none,            // the machine's
+  help,            // F1: the window's keys over the screen, and away
   fullscreen,      // F11, Alt+Enter
+  fill,            // F2: the screen fills the window at 4:3, or whole multiples
   screenshot,      // F12
   record,          // F10
   pause,           // Pause, F9: picture and sound stop and go on

@@ -42,6 +42,10 @@ bool control_key_ascii(SDL_Keycode key, uint8_t& out) {
 HostKey host_key(SDL_Keycode sym, uint16_t mod) {
   const bool alt = (mod & KMOD_ALT) != 0;
   switch (sym) {
+    case SDLK_F1:
+      return HostKey::help;
+    case SDLK_F2:
+      return HostKey::fill;
     case SDLK_F11:
       return HostKey::fullscreen;
     case SDLK_RETURN:

@@ -41,7 +41,8 @@ bool is_invisible_driver(const char* name) {
 
 }  // namespace
 
-Rect screen_rect(Size output) {
+Rect screen_rect(Size output, bool fill) {
+  if (fill) return four_by_three_area(output);
   Rect rect;
   const int scale = std::min(output.width / screen_unit.width, output.height / screen_unit.height);
   if (scale >= 1) {
@@ -128,7 +129,10 @@ Screen::~Screen() {
   // video with it, is left to the process's end (host/window/display_loss.h).
   check_watched_window(window_, display_watch_);
   if (texture_) SDL_DestroyTexture(texture_);
-  if (overlay_texture_) SDL_DestroyTexture(overlay_texture_);
+  if (scaled_texture_) SDL_DestroyTexture(scaled_texture_);
+  for (OverlayLayer* layer : {&note_, &status_, &help_}) {
+    if (layer->texture) SDL_DestroyTexture(layer->texture);
+  }
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (!destroy_watched_window(window_, display_watch_)) return;
   if (quit_video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -139,6 +143,9 @@ Screen::~Screen() {
 void Screen::set_picture(const pc::Picture& picture) {
   picture_to_rgb(picture, rgb_);
   picture_size_ = {picture.width, picture.height};
+  // Kept for filling, which scales it to whatever size the area has then.
+  picture_ = picture;
+  scaled_stale_ = true;
   upload();
 }
 
@@ -160,49 +167,124 @@ void Screen::upload() {
 
 void Screen::renderer_reset() {
   // The textures' contents (or the textures) are gone: make them anew.
-  if (texture_) SDL_DestroyTexture(texture_);
-  texture_ = nullptr;
-  upload();
+  drop_textures();
+  make_textures();
   draw();
+}
+
+void Screen::drop_textures() {
+  for (SDL_Texture** texture :
+       {&texture_, &scaled_texture_, &note_.texture, &status_.texture, &help_.texture}) {
+    if (*texture) SDL_DestroyTexture(*texture);
+    *texture = nullptr;
+  }
+}
+
+void Screen::make_textures() {
+  upload();
+  scaled_stale_ = true;
+  for (OverlayLayer* layer : {&note_, &status_, &help_}) set_layer(*layer, layer->text);
 }
 
 void Screen::render() {
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   if (!texture_) return;
-  const Rect area = screen_rect(window_size());
+  const Rect area = screen_rect(window_size(), fill_);
+  if (fill_) {
+    draw_scaled(area);
+  } else {
+    const SDL_Rect target{area.x, area.y, area.width, area.height};
+    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+  }
+  draw_layer(note_, area, Place::top_left,
+             overlay_alpha(
+                 std::chrono::duration<double, std::milli>(clock_.now() - overlay_since_).count()));
+  draw_layer(status_, area, Place::bottom_left, 255);
+  draw_layer(help_, area, Place::middle, 255);
+}
+
+void Screen::draw_scaled(const Rect& area) {
+  const Size size{area.width, area.height};
+  if (size.width <= 0 || size.height <= 0) return;
+  if (scaler_.output() != size) {
+    scaler_ = ScreenScaler(size);
+    scaled_stale_ = true;
+  }
+  if (scaled_texture_ && scaled_size_ != size) {
+    SDL_DestroyTexture(scaled_texture_);
+    scaled_texture_ = nullptr;
+  }
+  if (!scaled_texture_) {
+    // The scaler's pixels are the bytes blue, green, red and FFh.
+    scaled_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                        SDL_TEXTUREACCESS_STREAMING, size.width, size.height);
+    if (!scaled_texture_) return;
+    scaled_size_ = size;
+    scaled_stale_ = true;
+  }
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (scaled_stale_ && SDL_LockTexture(scaled_texture_, nullptr, &pixels, &pitch) == 0) {
+    // Scaled straight into the texture's own memory: no copy on the way.
+    scaler_.scale(picture_, static_cast<uint8_t*>(pixels), pitch);
+    SDL_UnlockTexture(scaled_texture_);
+    scaled_stale_ = false;
+  }
+  // One texture pixel to one window pixel: the scaler has placed every edge.
   const SDL_Rect target{area.x, area.y, area.width, area.height};
-  SDL_RenderCopy(renderer_, texture_, nullptr, &target);
-  if (!overlay_texture_) return;
-  const uint8_t alpha = overlay_alpha(
-      std::chrono::duration<double, std::milli>(clock_.now() - overlay_since_).count());
-  if (alpha == 0) return;
-  const int scale = std::max(1, overlay_scale_per_unit * area.width / screen_unit.width);
-  const SDL_Rect band{area.x + 4 * scale, area.y + 4 * scale, overlay_size_.width * scale,
-                      overlay_size_.height * scale};
-  SDL_SetTextureAlphaMod(overlay_texture_, alpha);
-  SDL_RenderCopy(renderer_, overlay_texture_, nullptr, &band);
+  SDL_RenderCopy(renderer_, scaled_texture_, nullptr, &target);
+}
+
+void Screen::draw_layer(const OverlayLayer& layer, const Rect& area, Place place, uint8_t alpha) {
+  if (!layer.texture || alpha == 0) return;
+  // Larger with the screen, but never wider or taller than it where it fits
+  // at all: a margin of the band's own around it.
+  const int margin = 4;
+  int scale = overlay_scale_per_unit * area.width / screen_unit.width;
+  scale = std::min({scale, area.width / (layer.size.width + 2 * margin),
+                    area.height / (layer.size.height + 2 * margin)});
+  scale = std::max(1, scale);
+  const int width = layer.size.width * scale, height = layer.size.height * scale;
+  SDL_Rect band{area.x + margin * scale, area.y + margin * scale, width, height};
+  if (place == Place::bottom_left) band.y = area.y + area.height - margin * scale - height;
+  if (place == Place::middle) {
+    band.x = area.x + (area.width - width) / 2;
+    band.y = area.y + (area.height - height) / 2;
+  }
+  SDL_SetTextureAlphaMod(layer.texture, alpha);
+  SDL_RenderCopy(renderer_, layer.texture, nullptr, &band);
+}
+
+void Screen::set_layer(OverlayLayer& layer, const std::string& text) {
+  layer.text = text;
+  if (layer.texture) SDL_DestroyTexture(layer.texture);
+  layer.texture = nullptr;
+  if (gone() || text.empty()) return;
+  const std::vector<uint8_t> rgba = render_overlay(text, layer.size);
+  layer.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC,
+                                    layer.size.width, layer.size.height);
+  if (!layer.texture) return;
+  SDL_UpdateTexture(layer.texture, nullptr, rgba.data(), layer.size.width * 4);
+  SDL_SetTextureBlendMode(layer.texture, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(layer.texture, SDL_ScaleModeNearest);
 }
 
 void Screen::show_overlay(const std::string& text) {
   overlay_since_ = clock_.now();
-  overlay_text_ = text;
-  if (gone()) return;
-  make_overlay_texture();
+  set_layer(note_, text);
 }
 
-void Screen::make_overlay_texture() {
-  if (overlay_texture_) SDL_DestroyTexture(overlay_texture_);
-  overlay_texture_ = nullptr;
-  if (overlay_text_.empty()) return;
-  const std::vector<uint8_t> rgba = render_overlay(overlay_text_, overlay_size_);
-  overlay_texture_ =
-      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC,
-                        overlay_size_.width, overlay_size_.height);
-  if (!overlay_texture_) return;
-  SDL_UpdateTexture(overlay_texture_, nullptr, rgba.data(), overlay_size_.width * 4);
-  SDL_SetTextureBlendMode(overlay_texture_, SDL_BLENDMODE_BLEND);
-  SDL_SetTextureScaleMode(overlay_texture_, SDL_ScaleModeNearest);
+void Screen::set_status(const std::string& text) {
+  if (text != status_.text) set_layer(status_, text);
+}
+
+void Screen::show_help(bool shown) {
+  if (shown != help_shown()) set_layer(help_, shown ? keys_help_text() : "");
+}
+
+void Screen::set_fill(bool fill) {
+  fill_ = fill;
 }
 
 // --- the window's size --------------------------------------------------------
@@ -268,15 +350,11 @@ bool Screen::ready_to_draw() {
   }
   if (renderer_ && !remake_renderer_) return true;
   remake_renderer_ = false;
-  if (texture_) SDL_DestroyTexture(texture_);
-  texture_ = nullptr;
-  if (overlay_texture_) SDL_DestroyTexture(overlay_texture_);
-  overlay_texture_ = nullptr;
+  drop_textures();
   if (renderer_) SDL_DestroyRenderer(renderer_);
   renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (!renderer_) return false;  // the next draw tries again
-  upload();
-  make_overlay_texture();
+  make_textures();
   return true;
 }
 

@@ -6,9 +6,18 @@
 // area is the largest whole multiple of 320x240 that fits the window (so the
 // graphics modes get columns of equal width), or the largest 4:3 area when
 // not even 320x240 fits; the rest of the window is black. Scaling is
-// nearest-neighbour, so pixels stay sharp. The window is never worked at
-// larger than the renderer can take (it is sized back, and a renderer that
-// may have taken a larger size is made anew unshown), and a display or a
+// nearest-neighbour, so pixels stay sharp. Filling (F2, --fill), the area is
+// the largest 4:3 one that fits (1440x1080 on 1920x1080), and the picture is
+// scaled to it as the videos are (host/video/screen_scaler.h): every pixel
+// the same size, an edge inside a window pixel blended there.
+//
+// Over the screen go the overlay's lines (host/window/window_overlay.h): the
+// one after a key at the top left, fading; the one that stays while paused
+// or recording at the bottom left; F1's list of keys in the middle.
+//
+// The window is never worked at larger than the renderer can take (it is
+// sized back, and a renderer that may have taken a larger size is made anew
+// unshown), and a display or a
 // window that goes away is noted rather than ending the process
 // (host/window/display_loss.h); nothing is drawn from then on. The pointer
 // hides while the show plays.
@@ -21,6 +30,7 @@
 #include <vector>
 
 #include "host/video/geometry.h"
+#include "host/video/screen_scaler.h"
 #include "host/window/display_loss.h"
 #include "host/window/wall_clock.h"
 #include "pc/vga/vga.h"
@@ -31,8 +41,9 @@ struct SDL_Texture;
 
 namespace host {
 
-// Where the machine's screen goes in a drawable area of `output` pixels.
-Rect screen_rect(Size output);
+// Where the machine's screen goes in a drawable area of `output` pixels:
+// whole multiples of 320x240, or the largest 4:3 area when `fill`.
+Rect screen_rect(Size output, bool fill = false);
 
 // The window size to open with: 1280x960, or the largest 4:3 size that fits
 // `usable` (the desktop less its panels) with room for a title bar.
@@ -68,6 +79,16 @@ class Screen {
   // `text` over the top left of the screen from now on, fading after a
   // moment (host/window/window_overlay.h).
   void show_overlay(const std::string& text);
+  // `text` at the bottom left for as long as it is set; empty: none.
+  void set_status(const std::string& text);
+  const std::string& status() const { return status_.text; }
+  // F1's list of keys in the middle of the screen, or none.
+  void show_help(bool shown);
+  bool help_shown() const { return !help_.text.empty(); }
+
+  // The screen fills the window at 4:3 rather than at whole multiples.
+  void set_fill(bool fill);
+  bool fill() const { return fill_; }
 
   // The pointer moved: it shows for a moment.
   void pointer_moved();
@@ -114,10 +135,26 @@ class Screen {
   // back and the renderer made anew before the next frame. The frame is
   // then not to be shown.
   bool drawn_oversized();
-  void make_overlay_texture();
+  // The textures let go of, and made anew from what they show (after the
+  // renderer's reset, or with a renderer made anew).
+  void drop_textures();
+  void make_textures();
   void at(DrawStep step) {
     if (draw_hook_) draw_hook_(step);
   }
+
+  // One of the overlay's lines, as a texture of its own.
+  struct OverlayLayer {
+    std::string text;  // empty: not shown
+    SDL_Texture* texture = nullptr;
+    Size size;
+  };
+  enum class Place { top_left, bottom_left, middle };
+  // Makes `layer`'s texture for `text` (none for an empty one).
+  void set_layer(OverlayLayer& layer, const std::string& text);
+  void draw_layer(const OverlayLayer& layer, const Rect& area, Place place, uint8_t alpha);
+  // Filling: the picture scaled to `area`'s size, in `scaled_texture_`.
+  void draw_scaled(const Rect& area);
 
   SDL_Window* window_;
   SDL_Renderer* renderer_;
@@ -127,10 +164,17 @@ class Screen {
   // The latest picture's colours, kept to draw again after a resize.
   std::vector<uint8_t> rgb_;
   Size picture_size_;
-  std::string overlay_text_;
-  SDL_Texture* overlay_texture_ = nullptr;
-  Size overlay_size_;
+  OverlayLayer note_;    // after a key, fading
+  OverlayLayer status_;  // while paused or recording
+  OverlayLayer help_;    // F1's
   WallClock::time_point overlay_since_{};
+  // Filling: the latest picture, and its scaling to the area.
+  bool fill_ = false;
+  pc::Picture picture_;
+  ScreenScaler scaler_{{0, 0}};
+  SDL_Texture* scaled_texture_ = nullptr;
+  Size scaled_size_;
+  bool scaled_stale_ = true;  // a picture came since the texture was made
   // The pointer hides while the show plays and comes back when moved.
   bool pointer_shown_ = true;
   WallClock::time_point pointer_moved_{};

@@ -42,6 +42,10 @@ void TimelineControl::say(const std::string& text) {
   view_.redraw();
 }
 
+void TimelineControl::announce(const std::string& what) {
+  say(overlay_text(timeline(), shown_frame_, paused_) + (what.empty() ? "" : "\n" + what));
+}
+
 void TimelineControl::key(HostKey key, pc::MachineInput& input) {
   switch (key) {
     case HostKey::pause:
@@ -55,7 +59,11 @@ void TimelineControl::key(HostKey key, pc::MachineInput& input) {
       say(overlay_text(timeline(), shown_frame_, paused_));
       return;
     case HostKey::step:
-      if (paused_) ++steps_;
+      if (paused_) {
+        ++steps_;
+      } else {
+        announce("F4 steps only while paused");
+      }
       return;
     case HostKey::back:
     case HostKey::forward:
@@ -115,14 +123,16 @@ void TimelineControl::end_wait() {
   if (paused_ && steps_ > 0) {
     --steps_;
     stepped_ = true;
+    overlay_after_step_ = true;
   }
   if (!paused_) steps_ = 0;
 }
 
 void TimelineControl::picture_made(int64_t frame) {
   shown_frame_ = frame;
-  if (!overlay_after_seek_) return;
+  if (!overlay_after_seek_ && !overlay_after_step_) return;
   overlay_after_seek_ = false;
+  overlay_after_step_ = false;
   overlay_text_ = overlay_text(timeline(), shown_frame_, paused_);
   view_.show_overlay(overlay_text_);
 }

@@ -1,8 +1,8 @@
 // The window's timeline keys, apart from the window: pause and step (F4),
 // the seeks and the scene jumps (F5 to F8, Home), the scenes they go to,
 // found on a thread of their own, and the overlay's texts that say where
-// the show is. What the keys do to the screen and the sound goes through a
-// TimelineView; the run takes the seek's frame and the menu's digit from
+// the show is, after these keys and after the window's others. What the keys do to the screen and
+// the sound goes through a TimelineView; the run takes the seek's frame and the menu's digit from
 // here (host/run/seeks.h).
 //
 // A seek ends the machine's run (MachineInput::give_up); the run then takes
@@ -91,6 +91,10 @@ class TimelineControl : public SeekSource {
 
   // The overlay's text, the last one shown.
   const std::string& overlay() const { return overlay_text_; }
+  // Another of the window's keys acted: the overlay says where the show is
+  // and, on a line of its own under that, `what` the key did (none when
+  // empty).
+  void announce(const std::string& what);
   // Each seek's wait, and what dropped or ran dry after it.
   void add_counters(WindowCounters& counters) const;
 
@@ -113,6 +117,7 @@ class TimelineControl : public SeekSource {
   int steps_ = 0;                    // F4 presses not yet stepped
   bool stepped_ = false;             // frames were stepped since the pause
   bool overlay_after_seek_ = false;  // the next picture names where it is
+  bool overlay_after_step_ = false;  // likewise, after one F4's frame
   int64_t shown_frame_ = 0;          // the latest picture's
   std::string overlay_text_;
   // A seek under way since its key, and the second after its first picture.

@@ -17,6 +17,12 @@ namespace {
 constexpr char screenshot_stem[] = "intro-shot";
 constexpr char recording_stem[] = "intro-video";
 constexpr char recording_extension[] = ".mp4";  // the one that plays anywhere
+
+// A file's name without its folder, as the overlay names it.
+std::string file_name(const std::string& path) {
+  return std::filesystem::path(path).filename().string();
+}
+
 }  // namespace
 
 std::string next_free_name(const std::string& folder, const std::string& stem,
@@ -49,6 +55,7 @@ void WindowCapture::add_picture(const pc::Picture& picture) {
   latest_.frame_number = picture.frame_number;
   if (recording_->failed()) {
     std::fprintf(stderr, "intro: %s\n", recording_->error().c_str());
+    last_action_ = recording_->error();
     recording_.reset();  // removes the unfinished file
   }
 }
@@ -85,8 +92,10 @@ std::string WindowCapture::screenshot() {
   std::string error;
   if (!write_rgb_png(path, size.width, size.height, rgb.data(), error)) {
     std::fprintf(stderr, "intro: %s\n", error.c_str());
+    last_action_ = error;
     return "";
   }
+  last_action_ = "screenshot " + file_name(path);
   std::fprintf(stderr, "intro: screenshot %s (frame %lld)\n", path.c_str(),
                static_cast<long long>(latest_.frame_number));
   return path;
@@ -109,9 +118,11 @@ void WindowCapture::toggle_recording() {
   audio_from_ = 0;
   if (!recording_) {
     std::fprintf(stderr, "intro: %s\n", error.c_str());
+    last_action_ = error;
     return;
   }
   std::fprintf(stderr, "intro: recording %s (F10 stops)\n", path.c_str());
+  last_action_ = "recording " + file_name(path) + " (F10 stops)";
 }
 
 void WindowCapture::stop_recording() {
@@ -121,13 +132,18 @@ void WindowCapture::stop_recording() {
     // Stopped before a single retrace: nothing worth a file.
     std::fprintf(stderr, "intro: %s: stopped before any picture; no file\n",
                  recording_->path().c_str());
+    last_action_ = "stopped before any picture; no file";
   } else if (recording_->finish(error)) {
-    std::fprintf(stderr, "intro: recorded %s (%.1f s)\n", recording_->path().c_str(),
-                 static_cast<double>(recording_->pictures()) *
-                     static_cast<double>(display_frame_period.numerator) /
-                     static_cast<double>(display_frame_period.denominator));
+    const double seconds = static_cast<double>(recording_->pictures()) *
+                           static_cast<double>(display_frame_period.numerator) /
+                           static_cast<double>(display_frame_period.denominator);
+    std::fprintf(stderr, "intro: recorded %s (%.1f s)\n", recording_->path().c_str(), seconds);
+    char length[32];
+    std::snprintf(length, sizeof length, " (%.1f s)", seconds);
+    last_action_ = "recorded " + file_name(recording_->path()) + length;
   } else {
     std::fprintf(stderr, "intro: %s\n", error.c_str());
+    last_action_ = error;
   }
   recording_.reset();
 }

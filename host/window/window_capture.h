@@ -1,7 +1,8 @@
 // The window's capture keys: F12 writes the screen as a PNG, F10 starts and
 // stops recording a video, each to a new file in the current folder, named on
 // standard error. Both show the screen as a monitor would (4:3, at the video
-// size, 1600x1200 unless --video-size says otherwise).
+// size, 1600x1200 unless --video-size says otherwise). What each key did
+// is also kept in a short line for the window's overlay (`last_action`).
 #pragma once
 
 #include <cstdint>
@@ -40,6 +41,10 @@ class WindowCapture : public AudioSink {
   // F10.
   void toggle_recording();
   bool recording() const { return recording_ != nullptr; }
+  // What the latest screenshot, start or stop did, in a few words for the
+  // overlay ("screenshot intro-shot-0001.png", "recorded
+  // intro-video-0001.mp4 (12.3 s)", or what went wrong).
+  const std::string& last_action() const { return last_action_; }
   // Completes the recording, if one is under way.
   void stop_recording();
   // A fresh machine's stream begins (after a seek), its sound counted from
@@ -53,6 +58,7 @@ class WindowCapture : public AudioSink {
  private:
   std::string folder_;
   VideoSettings settings_;
+  std::string last_action_;
   pc::Picture latest_;
   bool have_picture_ = false;
   int64_t audio_position_ = 0;  // frames of the stream so far

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "host/timeline/timeline.h"
+#include "host/window/window_overlay.h"
 
 namespace host {
 
@@ -59,6 +60,7 @@ void WindowHost::finish() {
 
 void WindowHost::set_up(WindowSetup setup) {
   set_video_settings(setup.recording);
+  screen_->set_fill(setup.fill);
   allow_seeks(setup.seeks_allowed);
   set_menu_digit(setup.menu_digit);
   set_timeline_source(std::move(setup.scan));
@@ -170,6 +172,11 @@ void WindowHost::pump_events(pc::MachineInput& input) {
   // Whatever text a key down brings is queued with it.
   keys_.flush(input);
   screen_->update_pointer(timeline_.paused());
+  update_status();
+}
+
+void WindowHost::update_status() {
+  screen_->set_status(status_text(timeline_.paused(), capture_.recording()));
 }
 
 void WindowHost::stop(pc::MachineInput& input) {
@@ -220,15 +227,31 @@ void WindowHost::handle_key_down(const SDL_Event& event, pc::MachineInput& input
       if (timeline_.paused()) timeline_.key(HostKey::pause, input);
       keys_.key_down(key.scancode, key.sym, key.mod, input);
       return;
+    case HostKey::help:
+      if (!event.key.repeat) {
+        screen_->show_help(!screen_->help_shown());
+        screen_->draw();
+      }
+      return;
     case HostKey::fullscreen:
-      if (!event.key.repeat) screen_->toggle_fullscreen();
-      return;
+      if (event.key.repeat) return;
+      screen_->toggle_fullscreen();
+      return timeline_.announce(screen_->fullscreen() ? "full screen" : "in a window");
+    case HostKey::fill: {
+      if (event.key.repeat) return;
+      screen_->set_fill(!screen_->fill());
+      const Rect area = screen_rect(screen_->window_size(), screen_->fill());
+      return timeline_.announce((screen_->fill() ? "filled at 4:3 " : "whole multiples ") +
+                                std::to_string(area.width) + "x" + std::to_string(area.height));
+    }
     case HostKey::screenshot:
-      if (!event.key.repeat) capture_.screenshot();
-      return;
+      if (event.key.repeat) return;
+      capture_.screenshot();
+      return timeline_.announce(capture_.last_action());
     case HostKey::record:
-      if (!event.key.repeat) capture_.toggle_recording();
-      return;
+      if (event.key.repeat) return;
+      capture_.toggle_recording();
+      return timeline_.announce(capture_.last_action());
     default:
       // Held, F4 goes on stepping; the other keys act once.
       if (!event.key.repeat || key.sym == SDLK_F4) timeline_.key(host_key(key.sym, key.mod), input);

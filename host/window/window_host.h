@@ -2,10 +2,12 @@
 // keyboard as a PC's, the sound on a device that paces the machine
 // (device_sound.h), and the timeline keys (timeline_control.h).
 //
-// F12 and F10 capture the screen (see window_capture.h); like F11, they
-// never reach the machine, and nor do the timeline keys
+// F12 and F10 capture the screen (see window_capture.h); like F11 (full
+// screen), F2 (filling the window at 4:3) and F1 (the keys' list over the
+// screen), they never reach the machine, and nor do the timeline keys
 // (host/window/key_translation.h): pause and step, the seeks and the scene
-// jumps, each followed by an overlay that says where the show is.
+// jumps. Each but F1 is followed by an overlay that says where the show is
+// and what the key did; a line stays while the show is paused or recorded.
 //
 // A retrace's picture is shown once its sound is queued, before the pacing
 // waits: it is due when the pacing lets the machine go on. The host counts
@@ -79,6 +81,10 @@ class WindowHost : public WindowPresenter, private TimelineView {
   bool paused() const { return timeline_.paused(); }
   // The overlay's text, while it shows.
   const std::string& overlay() const { return timeline_.overlay(); }
+  // The line that stays while paused or recording (empty: none).
+  const std::string& status() const { return screen_->status(); }
+  bool help_shown() const { return screen_->help_shown(); }
+  bool fill() const { return screen_->fill(); }
   bool pointer_shown() const { return screen_->pointer_shown(); }
 
   // The process ends with this window: SDL's video is left to the process's
@@ -110,7 +116,12 @@ class WindowHost : public WindowPresenter, private TimelineView {
   void hold_sound(bool held) override { sound_.hold(held); }
   void drop_held_sound() override { sound_.drop_held(); }
   void show_overlay(const std::string& text) override { screen_->show_overlay(text); }
-  void redraw() override { screen_->draw(); }
+  void redraw() override {
+    update_status();
+    screen_->draw();
+  }
+  // The line that says the show is paused or recorded, as it is now.
+  void update_status();
 
   // Shows the picture of the retrace just made, counting it dropped when
   // it came `late` by more than a retrace period.

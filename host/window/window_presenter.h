@@ -23,6 +23,9 @@ namespace host {
 struct WindowSetup {
   // F10's recordings: their size and rate.
   VideoSettings recording;
+  // The screen fills the window at 4:3 (--fill; F2 switches) rather than at
+  // whole multiples of its pixels.
+  bool fill = false;
   // A run writing files refuses seeks (its files would not be one stretch).
   bool seeks_allowed = true;
   // The menu's digit given on the command line (-1: none); the user's

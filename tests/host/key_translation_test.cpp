@@ -38,9 +38,10 @@ TEST(HostKey, TheWindowsOwnKeysAndNoOthers) {
       {SDLK_F7, KMOD_NONE, HostKey::previous_scene},
       {SDLK_F8, KMOD_NONE, HostKey::next_scene},
       {SDLK_HOME, KMOD_NONE, HostKey::restart},
+      {SDLK_F1, KMOD_NONE, HostKey::help},
+      {SDLK_F2, KMOD_NONE, HostKey::fill},
       // The machine's: the show ends on them.
       {SDLK_RETURN, KMOD_NONE, HostKey::none},
-      {SDLK_F1, KMOD_NONE, HostKey::none},
       {SDLK_F3, KMOD_NONE, HostKey::none},
       {SDLK_END, KMOD_NONE, HostKey::none},
       {SDLK_SPACE, KMOD_NONE, HostKey::none},

@@ -153,7 +153,9 @@ TEST_F(TimelineControlTest, KeepsTheFirstMenuDigitTyped) {
 
 TEST_F(TimelineControlTest, PausedEachStepLetsOneFrameByAndItsSoundIsNeverHeard) {
   control.picture_made(30);
-  control.key(HostKey::step, machine);  // F4 while playing does nothing
+  control.key(HostKey::step, machine);  // F4 while playing only says so
+  EXPECT_FALSE(control.paused());
+  EXPECT_EQ(view.take(), Calls({"overlay start  0:00.4\nF4 steps only while paused", "draw"}));
   control.key(HostKey::pause, machine);
   EXPECT_TRUE(control.paused());
   EXPECT_TRUE(control.holds_machine());
@@ -177,6 +179,50 @@ TEST_F(TimelineControlTest, PausedEachStepLetsOneFrameByAndItsSoundIsNeverHeard)
   control.key(HostKey::pause, machine);
   EXPECT_EQ(view.take(), Calls({"hold", "overlay paused  start  0:00.4", "draw", "play",
                                 "overlay start  0:00.4", "draw"}));
+}
+
+TEST_F(TimelineControlTest, EachSteppedPictureNamesWhereItIs) {
+  with_scenes(2);
+  control.picture_made(2130);
+  control.key(HostKey::pause, machine);
+  view.take();
+  control.picture_made(2131);  // made before the pause took hold: no step of its own
+  EXPECT_TRUE(view.take().empty());
+  struct Case {
+    int64_t frame;
+    const char* overlay;
+  };
+  const Case cases[] = {{2133, "paused  title  0:30.4"}, {2134, "paused  digits  0:30.4"}};
+  for (const Case& c : cases) {
+    control.key(HostKey::step, machine);
+    control.end_wait();
+    control.picture_made(c.frame);
+    EXPECT_EQ(view.take(), Calls({std::string("overlay ") + c.overlay})) << c.frame;
+    EXPECT_EQ(control.overlay(), c.overlay);
+  }
+}
+
+TEST_F(TimelineControlTest, TheOtherKeysSayWhereTheShowIsAndWhatTheyDid) {
+  with_scenes(2);
+  control.picture_made(2600);
+  struct Case {
+    bool paused;
+    const char* what;
+    const char* overlay;
+  };
+  const Case cases[] = {
+      {false, "", "page1  0:37.0"},
+      {false, "screenshot intro-shot-0001.png", "page1  0:37.0\nscreenshot intro-shot-0001.png"},
+      {true, "recording intro-video-0001.mp4",
+       "paused  page1  0:37.0\nrecording intro-video-0001.mp4"},
+  };
+  for (const Case& c : cases) {
+    if (control.paused() != c.paused) control.key(HostKey::pause, machine);
+    view.take();
+    control.announce(c.what);
+    EXPECT_EQ(view.take(), Calls({std::string("overlay ") + c.overlay, "draw"})) << c.what;
+    EXPECT_EQ(control.overlay(), c.overlay);
+  }
 }
 
 TEST_F(TimelineControlTest, TheSoughtPictureNamesWhereItIsAndTimesTheSeek) {

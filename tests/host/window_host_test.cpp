@@ -208,6 +208,26 @@ TEST(ScreenRect, FourByThreeAtWholeMultiplesOrFitted) {
   }
 }
 
+TEST(ScreenRect, FillingTakesTheLargestFourByThreeArea) {
+  struct Case {
+    Size output;
+    Rect whole;   // whole multiples, as by default
+    Rect filled;  // F2, --fill
+  };
+  const Case cases[] = {
+      {{1920, 1080}, {320, 60, 1280, 960}, {240, 0, 1440, 1080}},
+      {{2560, 1440}, {320, 0, 1920, 1440}, {320, 0, 1920, 1440}},  // 6x: both the same
+      {{1366, 768}, {203, 24, 960, 720}, {171, 0, 1024, 768}},
+      {{1280, 1024}, {0, 32, 1280, 960}, {0, 32, 1280, 960}},
+      {{700, 1000}, {30, 260, 640, 480}, {0, 237, 700, 525}},  // tall: the width filled
+      {{300, 300}, {0, 37, 300, 225}, {0, 37, 300, 225}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(screen_rect(c.output), c.whole) << c.output.width << "x" << c.output.height;
+    EXPECT_EQ(screen_rect(c.output, true), c.filled) << c.output.width << "x" << c.output.height;
+  }
+}
+
 TEST(DefaultWindowSize, PrefersTheQuadrupleScreenAndShrinksToFit) {
   struct Case {
     Size usable;
@@ -453,7 +473,7 @@ TEST(WindowHost, KeysReachTheMachineAsAPcBuffersThem) {
       {"backspace", {key_down(SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE)}, {{0x08, 0x0E}}},
       {"tab", {key_down(SDL_SCANCODE_TAB, SDLK_TAB)}, {{0x09, 0x0F}}},
       {"arrow", {key_down(SDL_SCANCODE_UP, SDLK_UP)}, {{0x00, 0x48}}},
-      {"function key", {key_down(SDL_SCANCODE_F1, SDLK_F1)}, {{0x00, 0x3B}}},
+      {"function key", {key_down(SDL_SCANCODE_F3, SDLK_F3)}, {{0x00, 0x3D}}},
       {"ctrl letter", {key_down(SDL_SCANCODE_C, SDLK_c, KMOD_LCTRL)}, {{0x03, 0x2E}}},
       {"text beyond ASCII",
        {key_down(SDL_SCANCODE_SEMICOLON, 0xE9), text_input("\xC3\xA9")},
@@ -1078,6 +1098,203 @@ TEST(WindowHost, ThePointerHidesWhileTheShowPlaysAndComesBackWhenMoved) {
   clock.pass(milliseconds(200));
   window->pace(0, machine);
   EXPECT_FALSE(window->pointer_shown());
+}
+
+// The pure white pixels the window shows inside `region`: the overlay's
+// letters (the test pictures have no white).
+int white_in(const std::vector<uint8_t>& rgb, Size window, Rect region) {
+  int white = 0;
+  for (int y = region.y; y < region.y + region.height; ++y) {
+    for (int x = region.x; x < region.x + region.width; ++x) {
+      const uint8_t* p = &rgb[(static_cast<size_t>(y) * window.width + x) * 3];
+      if (p[0] == 255 && p[1] == 255 && p[2] == 255) ++white;
+    }
+  }
+  return white;
+}
+
+TEST(WindowHost, FillingShowsThePictureScaledAsTheVideosAreAndF2SwitchesBack) {
+  FakeClock clock;
+  auto window = open_silent_window(clock);
+  ASSERT_TRUE(window);
+  window->set_up({.fill = true});
+  FakeMachine machine;
+  struct Case {
+    Size window;
+    Size picture;
+  };
+  const Case cases[] = {
+      {{1920, 1080}, {320, 200}},  // 4.5 window pixels a column, 5.4 a row
+      {{1920, 1080}, {720, 400}},
+      {{1366, 768}, {320, 200}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.picture.width) + "x" + std::to_string(c.picture.height) + " in " +
+                 std::to_string(c.window.width) + "x" + std::to_string(c.window.height));
+    SDL_SetWindowSize(window->sdl_window(), c.window.width, c.window.height);
+    window->pace(0, machine);
+    ASSERT_EQ(window->window_size(), c.window);
+    const pc::Picture picture = pattern(c.picture.width, c.picture.height);
+    window->present(picture);
+    const std::vector<uint8_t> rgb = window->read_back_rgb();
+    ASSERT_EQ(rgb.size(), static_cast<size_t>(c.window.width) * c.window.height * 3);
+    // Exactly the scaler's pixels in the area, black around it.
+    const Rect area = screen_rect(c.window, true);
+    ScreenScaler scaler({area.width, area.height});
+    std::vector<uint8_t> bgr0(static_cast<size_t>(area.width) * area.height * 4);
+    scaler.scale(picture, bgr0.data(), area.width * 4);
+    int wrong = 0, first_x = -1, first_y = -1;
+    for (int y = 0; y < c.window.height; ++y) {
+      for (int x = 0; x < c.window.width; ++x) {
+        const uint8_t* got = &rgb[(static_cast<size_t>(y) * c.window.width + x) * 3];
+        uint8_t want[3] = {0, 0, 0};
+        if (x >= area.x && x < area.x + area.width && y >= area.y && y < area.y + area.height) {
+          const uint8_t* p =
+              &bgr0[(static_cast<size_t>(y - area.y) * area.width + (x - area.x)) * 4];
+          want[0] = p[2], want[1] = p[1], want[2] = p[0];
+        }
+        if (std::memcmp(got, want, 3) != 0 && wrong++ == 0) first_x = x, first_y = y;
+      }
+    }
+    EXPECT_EQ(wrong, 0) << "first at (" << first_x << ", " << first_y << ")";
+  }
+  // F2: whole multiples again, the picture sharp by nearest neighbour.
+  const pc::Picture picture = pattern(320, 200);
+  window->present(picture);
+  push_key(SDL_SCANCODE_F2, SDLK_F2);
+  window->pace(0, machine);
+  EXPECT_FALSE(window->fill());
+  EXPECT_EQ(window->overlay(), "start  0:00.0\nwhole multiples 960x720");
+  clock.pass(std::chrono::seconds(2));  // the overlay gone
+  EXPECT_EQ(check_shown(window->read_back_rgb(), {1366, 768}, screen_rect({1366, 768}), picture),
+            "");
+  EXPECT_TRUE(machine.keys.empty());
+}
+
+TEST(WindowHost, EveryHostKeyButF1IsFollowedByWhereTheShowIsAndWhatItDid) {
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::string name = (std::filesystem::temp_directory_path() / "window_said.XXXXXX").string();
+  const std::filesystem::path folder = mkdtemp(name.data());
+  std::filesystem::current_path(folder);
+  {
+    FakeClock clock;
+    auto window = open_silent_window(clock);
+    ASSERT_TRUE(window);
+    window->capture().set_video_settings({{160, 120}, 0});
+    SDL_SetWindowSize(window->sdl_window(), 1600, 900);
+    FakeMachine machine;
+    window->present(pattern(320, 200));
+    window->pace(0, machine);
+    struct Case {
+      SDL_Scancode scancode;
+      SDL_Keycode sym;
+      const char* overlay;
+      const char* status;
+      int pictures_after;  // presented after the key, before the next
+    };
+    const Case cases[] = {
+        {SDL_SCANCODE_F2, SDLK_F2, "start  0:00.0\nfilled at 4:3 1200x900", "", 0},
+        {SDL_SCANCODE_F2, SDLK_F2, "start  0:00.0\nwhole multiples 960x720", "", 0},
+        {SDL_SCANCODE_F12, SDLK_F12, "start  0:00.0\nscreenshot intro-shot-0001.png", "", 0},
+        {SDL_SCANCODE_F10, SDLK_F10, "start  0:00.0\nrecording intro-video-0001.mp4 (F10 stops)",
+         "recording", 141},
+        {SDL_SCANCODE_F10, SDLK_F10, "start  0:02.0\nrecorded intro-video-0001.mp4 (2.0 s)", "", 0},
+        {SDL_SCANCODE_F4, SDLK_F4, "start  0:02.0\nF4 steps only while paused", "", 0},
+        {SDL_SCANCODE_F11, SDLK_F11, "start  0:02.0\nfull screen", "", 0},
+        {SDL_SCANCODE_F11, SDLK_F11, "start  0:02.0\nin a window", "", 0},
+    };
+    testing::internal::CaptureStderr();
+    int64_t frame = 0;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(SDL_GetKeyName(c.sym));
+      push_key(c.scancode, c.sym);
+      window->pace(frame_start_ns(frame), machine);
+      EXPECT_EQ(window->overlay(), c.overlay);
+      EXPECT_EQ(window->status(), c.status);
+      for (int n = 0; n < c.pictures_after; ++n) {
+        pc::Picture picture = pattern(320, 200);
+        picture.frame_number = ++frame;
+        window->present(picture);
+        window->pace(frame_start_ns(frame), machine);
+      }
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(machine.keys.empty());
+  }
+  std::filesystem::current_path(before);
+  std::filesystem::remove_all(folder);
+}
+
+TEST(WindowHost, APausedScreenSaysSoForAsLongAsItIs) {
+  FakeClock clock;
+  FakeMachine machine;
+  auto window = open_paused_window(clock, machine);
+  ASSERT_TRUE(window);
+  const Size size = window->window_size();
+  const Rect area = screen_rect(size);
+  const Rect top{area.x, area.y, area.width, area.height / 4};
+  const Rect bottom{area.x, area.y + area.height * 3 / 4, area.width / 2, area.height / 4};
+  struct Moment {
+    const char* name;
+    milliseconds later;
+    bool note;  // the line after the key shows at the top
+  };
+  const Moment moments[] = {
+      {"just paused", milliseconds(0), true},
+      {"the note faded", milliseconds(2000), false},
+      {"a minute on", milliseconds(60'000), false},
+  };
+  for (const Moment& m : moments) {
+    SCOPED_TRACE(m.name);
+    clock.pass(m.later);
+    const std::vector<uint8_t> rgb = window->read_back_rgb();
+    ASSERT_FALSE(rgb.empty());
+    EXPECT_EQ(window->status(), "paused");
+    EXPECT_GT(white_in(rgb, size, bottom), 50) << "the paused line";
+    EXPECT_EQ(white_in(rgb, size, top) > 0, m.note);
+  }
+  // Going on, the line goes.
+  clock.after_sleeps(1, [] { push_key(SDL_SCANCODE_F9, SDLK_F9); });
+  window->pace(2 * retrace_ns, machine);
+  EXPECT_FALSE(window->paused());
+  EXPECT_EQ(window->status(), "");
+  clock.pass(std::chrono::seconds(2));
+  EXPECT_EQ(white_in(window->read_back_rgb(), size, bottom), 0);
+}
+
+TEST(WindowHost, F1ShowsTheWindowsKeysOverTheScreenUntilPressedAgain) {
+  FakeClock clock;
+  auto window = open_silent_window(clock);
+  ASSERT_TRUE(window);
+  FakeMachine machine;
+  window->present(pattern(320, 200));
+  window->pace(0, machine);
+  const Size size = window->window_size();
+  const Rect area = screen_rect(size);
+  const Rect middle{area.x + area.width / 4, area.y + area.height / 4, area.width / 2,
+                    area.height / 2};
+  struct Press {
+    const char* name;
+    bool repeat;
+    bool shown_after;
+  };
+  const Press presses[] = {
+      {"F1", false, true},
+      {"F1 held: no flicker", true, true},
+      {"F1 again", false, false},
+  };
+  for (const Press& p : presses) {
+    SCOPED_TRACE(p.name);
+    SDL_Event f1 = key_down(SDL_SCANCODE_F1, SDLK_F1);
+    f1.key.repeat = p.repeat;
+    SDL_PushEvent(&f1);
+    window->pace(0, machine);
+    clock.pass(std::chrono::seconds(5));  // it stays: no fading
+    EXPECT_EQ(window->help_shown(), p.shown_after);
+    EXPECT_EQ(white_in(window->read_back_rgb(), size, middle) > 200, p.shown_after);
+  }
+  EXPECT_TRUE(machine.keys.empty()) << "F1 never reaches the machine";
+  EXPECT_EQ(machine.stops, 0);
 }
 
 }  // namespace

@@ -47,5 +47,52 @@ TEST(WindowOverlay, LettersInThePcsFontOnADarkBand) {
   for (int x = 0; x < size.width; ++x) EXPECT_EQ(rgba[x * 4], 0) << x;
 }
 
+TEST(WindowOverlay, ALineOfCellsForEachLineOfText) {
+  Size size;
+  const std::vector<uint8_t> rgba = render_overlay("moire  0:58.2\nI", size);
+  ASSERT_EQ(size, (Size{13 * 8 + 8, 2 * 16 + 8}));
+  ASSERT_EQ(rgba.size(), static_cast<size_t>(size.width) * size.height * 4);
+  // The second line's "I" sits in the first cell under the first line, and
+  // the rest of that line is band.
+  auto lit_in = [&](int cell_x, int line) {
+    int lit = 0;
+    for (int y = 4 + line * 16; y < 4 + (line + 1) * 16; ++y) {
+      for (int x = 4 + cell_x * 8; x < 4 + (cell_x + 1) * 8; ++x) {
+        if (rgba[(static_cast<size_t>(y) * size.width + x) * 4] == 255) ++lit;
+      }
+    }
+    return lit;
+  };
+  EXPECT_GT(lit_in(0, 1), 10);
+  for (int cell = 1; cell < 13; ++cell) EXPECT_EQ(lit_in(cell, 1), 0) << cell;
+  EXPECT_GT(lit_in(0, 0), 10);  // "m"
+}
+
+TEST(WindowOverlay, TheLineThatStaysSaysPausedAndRecording) {
+  struct Case {
+    bool paused;
+    bool recording;
+    const char* expected;
+  };
+  const Case cases[] = {{false, false, ""},
+                        {true, false, "paused"},
+                        {false, true, "recording"},
+                        {true, true, "paused  recording"}};
+  for (const Case& c : cases) EXPECT_EQ(status_text(c.paused, c.recording), c.expected);
+}
+
+TEST(WindowOverlay, F1sListNamesEveryKeyOfTheWindowAndFitsTheSmallestScreen) {
+  const std::string& help = keys_help_text();
+  for (const char* key : {"F1 ", "F2 ", "F4 ", "F5, F6", "F7, F8", "F9", "Pause", "F10", "F11",
+                          "Alt+Enter", "F12", "Home", "other keys"}) {
+    EXPECT_NE(help.find(key), std::string::npos) << key;
+  }
+  // The smallest window's screen is 320 pixels wide.
+  Size size;
+  render_overlay(help, size);
+  EXPECT_LE(size.width, 320);
+  EXPECT_LE(size.height, 240);
+}
+
 }  // namespace
 }  // namespace host
