@@ -48,7 +48,8 @@ struct Options {
   std::string video_path;  // --video FILE
   VideoSettings video;     // --fps, --video-size (also for recordings in the window)
   std::string wav_path;
-  std::string from;  // --from T: seconds or a scene's name; empty: power-on
+  std::string from;          // --from T: seconds or a scene's name; empty: power-on
+  bool list_scenes = false;  // --list-scenes: print the scenes' starts instead of a run
 };
 
 // The numbers an option's value may hold: from `low` to `high`, `low` itself
