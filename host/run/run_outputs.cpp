@@ -1,5 +1,6 @@
 #include "host/run/run_outputs.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -188,7 +189,8 @@ int RunOutputs::commit(const pc::MachineView& machine, int exit_status,
                        const WindowCounters* window) {
   std::string error;
   const OutputRequest& asked = plan_.outputs;
-  const double stretch_seconds = static_cast<double>(machine.now_ns() - start_ns_) / 1e9;
+  const double stretch_seconds =
+      static_cast<double>(std::max<int64_t>(machine.now_ns() - start_ns_, 0)) / 1e9;
   const bool video_written = video_ && video_->finish(error);
   if (video_ && !video_written) fail(error);
   for (const FrameWriter* writer : {&screenshots_, &frames_}) {
