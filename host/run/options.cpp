@@ -262,8 +262,7 @@ const OptionSpec options_table[] = {
        return {};
      }},
     {.name = "--list-scenes",
-     .help = "print where each scene of the first pass starts, and exit (needs\n"
-             "--port)",
+     .help = "print each scene's start in the first pass and exit (needs --port)",
      .take = set<&Options::list_scenes, true>},
     {.name = "--help", .take = set<&Options::help, true>, .alias = "-h"},
     {.name = "--version", .take = set<&Options::version, true>},
