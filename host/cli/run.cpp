@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "host/cli/headless_host.h"
 #include "host/install/drive_folder.h"
 #include "host/install/install_layout.h"
+#include "host/install/module_check.h"
 #include "host/outputs/output_file.h"
 #include "host/outputs/output_paths.h"
 #include "host/outputs/window_counters.h"
@@ -290,6 +293,92 @@ void warn_without_music(const Options& options, const DriveFolder& drive) {
                  fault.c_str());
   }
 }
+
+// Why the player will refuse the file --module names (the page's check of a
+// dropped file), or an empty string when it plays it. The file can be read:
+// check_files has refused it otherwise.
+std::string module_refusal(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::vector<uint8_t> head(module_head_size);
+  file.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<size_t>(std::max<std::streamsize>(file.gcount(), 0)));
+  std::error_code fault;
+  const uintmax_t size = std::filesystem::file_size(path, fault);
+  return fault ? "" : check_module(head, size).fault;
+}
+
+// The program says nothing when it finds no music or no card: a line says
+// why the show will be silent, and it runs on as the program does.
+void warn_about_sound(const Options& options, const DriveFolder& drive) {
+  if (!options.module.empty()) {
+    const std::string refusal = module_refusal(options.module);
+    if (!refusal.empty()) {
+      std::fprintf(stderr,
+                   "intro: --module %s: not a module the intro plays: %s; the show runs "
+                   "silent\n",
+                   options.module.c_str(), refusal.c_str());
+    }
+  }
+  if (options.gus && options.port_digit >= 0) {
+    const unsigned chosen = intro::gus_port_for_digit(static_cast<uint8_t>(options.port_digit));
+    if (chosen != options.gus_port) {
+      std::fprintf(stderr,
+                   "intro: --port %d chooses port %Xh, but the card sits at %Xh "
+                   "(--gus-port): the show runs without sound\n",
+                   options.port_digit, chosen, static_cast<unsigned>(options.gus_port));
+    }
+  }
+  warn_without_music(options, drive);
+}
+
+// 83.25 s as "1:23.2", as the page's timeline writes it (tenths rounded
+// down).
+std::string minutes_text(int64_t ns) {
+  const int64_t tenths = std::max<int64_t>(ns, 0) / 100'000'000;
+  char text[32];
+  std::snprintf(text, sizeof text, "%lld:%02lld.%lld", static_cast<long long>(tenths / 600),
+                static_cast<long long>(tenths % 600 / 10), static_cast<long long>(tenths % 10));
+  return text;
+}
+
+// --list-scenes: where each scene of the first pass starts, one a line on
+// standard output, from a scan with the run's menu digit and keys; a scan
+// that did not reach the second pass says so on standard error.
+int list_scenes(const RunPlan& plan, DriveFolder& drive) {
+  ScanLimits limits;
+  limits.deadline_ns = plan.deadline_ns;
+  limits.stop = [] { return stop_requested.load(std::memory_order_relaxed); };
+  const Timeline timeline = scan_timeline(plan.config, drive, plan.keys, limits);
+  int width = 0;
+  for (const Scene& scene : timeline.scenes()) {
+    width = std::max(width, static_cast<int>(scene.name.size()));
+  }
+  for (const Scene& scene : timeline.scenes()) {
+    const int64_t start_ns = frame_start_ns(scene.first_frame);
+    std::printf("%-*s  %7s  %9.3f s\n", width, scene.name.c_str(), minutes_text(start_ns).c_str(),
+                static_cast<double>(start_ns) / 1e9);
+  }
+  if (!timeline.complete()) {
+    std::fprintf(
+        stderr, "intro: %s before the first pass ends: these are the scenes up to it\n",
+        timeline.scan_end() == ScanEnd::finished ? "a key ends the show" : "the scan was given up");
+  }
+  return 0;
+}
+
+// Completes every file; on a terminal, a closing word on what was written,
+// as ffmpeg and openmpt123 have (scripts and tests read standard error:
+// they get none).
+int commit_outputs(RunOutputs& outputs, const pc::MachineView& machine, int exit_status,
+                   const std::optional<WindowCounters>& counters) {
+  const int status = outputs.commit(machine, exit_status, counters ? &*counters : nullptr);
+  if (isatty(STDERR_FILENO)) {
+    for (const WrittenFile& file : outputs.written()) {
+      std::fprintf(stderr, "intro: %s\n", written_line(file).c_str());
+    }
+  }
+  return status;
+}
 }  // namespace
 
 void request_stop_from_signal() {
@@ -303,6 +392,7 @@ int run_intro(const Options& options) {
   RunPlan plan = plan_run(options);
   std::string error;
   if (!check_files(options, plan, drive, error)) return usage_fault(error);
+  if (options.list_scenes) return list_scenes(plan, drive);
   remove_abandoned_staging(plan.outputs);
   const std::optional<int64_t> first_frame = resolve_start(options, plan, drive, error);
   if (!first_frame) return usage_fault(error);
@@ -321,7 +411,7 @@ int run_intro(const Options& options) {
     return usage_fault(error);
   }
   if (shown.window) set_up_window(*shown.window, plan, drive, window_done);
-  warn_without_music(options, drive);
+  warn_about_sound(options, drive);
 
   MachineOutputs hooks(outputs, sound, shown.window.get(), shown.headless && !outputs.has_video());
   Session session(plan, drive, shown.presenter(), shown.window.get(), outputs.trace());
@@ -331,8 +421,7 @@ int run_intro(const Options& options) {
   const std::optional<WindowCounters> counters =
       finish_presenting(shown, sound.get(), session.machine().view());
   report_abort(result, plan, session.machine().view());
-  return outputs.commit(session.machine().view(), result.exit_status,
-                        counters ? &*counters : nullptr);
+  return commit_outputs(outputs, session.machine().view(), result.exit_status, counters);
 }
 
 }  // namespace host

@@ -101,14 +101,20 @@ const OptionSpec options_table[] = {
      .take = set<&Options::headless, true>},
     {.name = "--port",
      .value_name = "D",
-     .help = "type the digit D at the port menu when it asks",
+     .help = "type the digit D at the port menu when it asks: {low} to {high} (1 to 8\n"
+             "choose ports 210h to 280h as the menu lists them, 0 chooses 200h)",
      .take = [](std::string_view text, const Range& range, Options& options) -> Fault {
+       // The menu ignores every other key: a run given one would wait at
+       // the menu for ever.
        int64_t digit = 0;
-       if (text.size() != 1 || !integer_in(text, range, digit)) return "not a digit";
+       if (text.size() != 1 || !integer_in(text, range, digit)) {
+         return "the port menu takes a digit from {low} to {high} (1 to 8 choose ports 210h "
+                "to 280h, 0 chooses 200h)";
+       }
        options.port_digit = static_cast<int>(digit);
        return {};
      },
-     .range = {0, 9}},
+     .range = {0, 8}},
     {.name = "--key-at",
      .value_name = "T[:CHAR]",
      .help = "press a key (default space) at virtual time T seconds; may repeat",
@@ -259,6 +265,9 @@ const OptionSpec options_table[] = {
      .help = "the window's screen fills it at 4:3 (1440x1080 on 1920x1080), pixels\n"
              "blended at their edges, rather than at whole multiples (F2 switches)",
      .take = set<&Options::fill, true>},
+    {.name = "--list-scenes",
+     .help = "print each scene's start in the first pass and exit (needs --port)",
+     .take = set<&Options::list_scenes, true>},
     {.name = "--help", .take = set<&Options::help, true>, .alias = "-h"},
     {.name = "--version", .take = set<&Options::version, true>},
 };
@@ -278,6 +287,10 @@ bool check_together(const Options& options, std::string& error) {
   }
   if (!options.from.empty() && options.port_digit < 0 && !options.help && !options.version) {
     error = "--from needs --port D: where the scenes fall depends on the menu's answer";
+    return false;
+  }
+  if (options.list_scenes && options.port_digit < 0 && !options.help && !options.version) {
+    error = "--list-scenes needs --port D: where the scenes fall depends on the menu's answer";
     return false;
   }
   const bool video_shape_given =

@@ -51,6 +51,7 @@ struct Options {
   std::string from;  // --from T: seconds or a scene's name; empty: power-on
   // --fill: the window's screen fills it at 4:3, not at whole multiples.
   bool fill = false;
+  bool list_scenes = false;  // --list-scenes: print the scenes' starts instead of a run
 };
 
 // The numbers an option's value may hold: from `low` to `high`, `low` itself

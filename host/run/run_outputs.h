@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/outputs/frame_writer.h"
 #include "host/outputs/output_file.h"
@@ -22,6 +23,17 @@
 #include "pc/trace.h"
 
 namespace host {
+
+// A file a run wrote, for the closing word on a terminal.
+struct WrittenFile {
+  std::string name;  // as the options named it; a folder of frames ends in '/'
+  uint64_t bytes = 0;
+  int64_t frame_count = 0;        // in a folder of frames; 0 for a single file
+  std::optional<double> seconds;  // the stretch a sound or a video covers
+};
+
+// "wrote show.mp4 (78 MB, 112.5 s)", "wrote 210 frames into frames/ (5.3 MB)".
+std::string written_line(const WrittenFile& file);
 
 // The WAV layout for a run: one that may pass what a plain RIFF header can
 // describe needs the room to become RF64.
@@ -59,6 +71,10 @@ class RunOutputs {
   // that could not be completed is named on standard error; returns
   // `exit_status`, or 1 when one was.
   int commit(const pc::MachineView& machine, int exit_status, const WindowCounters* window);
+  // After the commit: every file it completed, in the order --help lists
+  // them; none that failed, and none that is no file of the disk's own
+  // (standard output, a pipe, a device).
+  const std::vector<WrittenFile>& written() const { return written_; }
 
  private:
   class FrameOutput;
@@ -66,6 +82,9 @@ class RunOutputs {
   class TraceFrom;
   // Says why an output failed: the run's status becomes 1.
   void fail(const std::string& message);
+  // Notes `path` as written, when it is a file of the disk's own.
+  void note_written(const std::string& path, std::optional<double> seconds = std::nullopt);
+  void note_frames_written();
 
   RunPlan plan_;
   OutputFile trace_file_;
@@ -79,6 +98,8 @@ class RunOutputs {
   std::unique_ptr<FrameOutput> frame_output_;
   std::unique_ptr<VideoPictures> video_pictures_;
   bool failed_ = false;
+  int64_t start_ns_ = 0;
+  std::vector<WrittenFile> written_;
 };
 
 }  // namespace host

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "host/install/module_check.h"
 #include "host/pipeline/pipeline.h"
 #include "host/run/options.h"
 #include "host/run/run_plan.h"
 #include "host/run/session.h"
 #include "host/timeline/timeline.h"
 #include "host/web/memory_drive.h"
-#include "host/web/module_check.h"
 #include "host/web/page_calls.h"
 #include "host/web/timeline_json.h"
 #include "host/web/web_host.h"
@@ -117,7 +117,7 @@ EMSCRIPTEN_KEEPALIVE void web_press_key(int ascii, int scan_code) {
 // file will be played; otherwise the page is told why, and the show runs
 // on silent. The page frees `bytes` afterwards.
 EMSCRIPTEN_KEEPALIVE int web_set_module(const uint8_t* bytes, int size, int dropped) {
-  const web::ModuleCheck check = web::check_module(bytes, static_cast<size_t>(size));
+  const host::ModuleCheck check = host::check_module(bytes, static_cast<size_t>(size));
   ++session().module_count;
   if (check.playable) {
     session().module = std::make_shared<const std::vector<uint8_t>>(bytes, bytes + size);

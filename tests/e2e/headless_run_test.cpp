@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/intro_process.h"
 
@@ -24,6 +25,12 @@ using e2e::read_file;
 using e2e::run;
 
 class HeadlessRunTest : public e2e::FolderTest {};
+
+// The intro with these arguments, its standard output left out: what it
+// says on standard error alone.
+Outcome run_for_messages(const std::string& arguments) {
+  return e2e::run_shell("(" + std::string(INTRO_EXECUTABLE) + " " + arguments + " >/dev/null)");
+}
 
 TEST_F(HeadlessRunTest, RunsTheShowAndReportsHowItEnded) {
   const fs::path report = dir / "report.json";
@@ -79,6 +86,9 @@ TEST_F(HeadlessRunTest, RefusesFaultsWithOneLineAndStatus2LeavingNoFiles) {
       "--headless --seconds 1 --wav ''",
       "--headless --seconds 1 --frames ''",
       "--headless --seconds 1 --module ''",
+      // A digit the menu ignores would leave the run waiting at it.
+      "--headless --seconds 1 --port 9",
+      "--list-scenes",
   };
   for (const std::string& arguments : cases) {
     const Outcome outcome = run(arguments + " --trace " + (dir / "trace.jsonl").string());
@@ -117,6 +127,133 @@ TEST_F(HeadlessRunTest, AModuleThatCannotBeReadIsNamedForWhatItIs) {
     EXPECT_EQ(outcome.status, 2) << c.module << ": " << outcome.output;
     EXPECT_EQ(outcome.output, "intro: --module " + c.module.string() + ": " + c.says + "\n");
   }
+}
+
+// A show that will be silent, though the program says nothing of it, is
+// told in one line, and runs on with the program's own status.
+TEST_F(HeadlessRunTest, ASilentShowSaysWhyInOneLine) {
+  const fs::path text = dir / "notes.txt", bytes = dir / "short.bin";
+  std::ofstream(text) << std::string(3000, 'a');
+  std::ofstream(bytes, std::ios::binary) << std::string("\x13\x37\x00\xff", 4);
+  const std::string shipped = (fs::path(INTRO_EXECUTABLE).parent_path() / "quibbart.mod").string();
+  const std::string module_line = ": not a module the intro plays: ";
+  const std::string port_line =
+      "intro: --port 4 chooses port 240h, but the card sits at 220h (--gus-port): the show runs "
+      "without sound\n";
+  struct Case {
+    std::string arguments;
+    std::string says;  // the one line on standard error, or empty for none
+  };
+  const Case cases[] = {
+      {"--port 2 --module " + text.string(),
+       "intro: --module " + text.string() + module_line +
+           "it has no signature, and as a 15-sample module it names pattern 97; the show runs "
+           "silent\n"},
+      {"--port 2 --module " + bytes.string(),
+       "intro: --module " + bytes.string() + module_line +
+           "the file is too short to be a module; the show runs silent\n"},
+      {"--port 2 --module " + shipped, ""},
+      {"--port 4 --module " + shipped, port_line},
+      {"--port 0 --gus-port 200 --module " + shipped, ""},
+      {"--port 4 --gus-port 0x240 --module " + shipped, ""},
+      {"--port 4 --no-gus --module " + shipped, ""},  // no card, as asked
+  };
+  for (const Case& c : cases) {
+    const Outcome outcome =
+        run_for_messages("--headless --seconds 1 --drive " + dir.string() + " " + c.arguments);
+    EXPECT_EQ(outcome.status, 0) << c.arguments << ": " << outcome.output;
+    EXPECT_EQ(outcome.output, c.says) << c.arguments;
+  }
+}
+
+// One scene a line: its name, its start as m:ss.s and in seconds, where
+// the show's trace has the scene's first frame.
+TEST_F(HeadlessRunTest, TheScenesAreListedWhereTheShowHasThem) {
+  const fs::path trace = dir / "trace.jsonl";
+  const Outcome shown = run("--headless --port 2 --seconds 100 --drive " + dir.string() +
+                            " --trace " + trace.string() + " >/dev/null");
+  ASSERT_EQ(shown.status, 0) << shown.output;
+  const std::string events = read_file(trace);
+  // A scene begins with the first picture after the mode set that follows
+  // its announcement.
+  auto first_frame = [&](const std::string& name) -> double {
+    const size_t announced = events.find("\"event\": \"scene\", \"name\": \"" + name + "\"");
+    if (announced == std::string::npos) return -1;
+    const size_t line = events.find("\"event\": \"mode_set\"", announced);
+    const size_t frame = events.rfind("\"frame\": ", line);
+    return std::stod(events.substr(frame + 9));
+  };
+
+  const Outcome listed = run("--list-scenes --port 2 --drive " + dir.string());
+  ASSERT_EQ(listed.status, 0) << listed.output;
+  std::istringstream lines(listed.output);
+  std::string line;
+  std::vector<std::string> names;
+  double before = -1;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string name, minutes, seconds, unit;
+    words >> name >> minutes >> seconds >> unit;
+    names.push_back(name);
+    ASSERT_EQ(unit, "s") << line;
+    const double at = std::stod(seconds);
+    EXPECT_GT(at, before) << line;
+    before = at;
+    // m:ss.s is the same moment, in tenths rounded down.
+    const int tenths = static_cast<int>(at * 10);
+    char clock[32];
+    std::snprintf(clock, sizeof clock, "%d:%02d.%d", tenths / 600, tenths % 600 / 10, tenths % 10);
+    EXPECT_EQ(minutes, clock) << line;
+    EXPECT_NEAR(at, first_frame(name) / 70.086, 0.002) << line;
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"title", "digits", "page1", "moire", "page2", "gears",
+                                             "page3"}));
+  // A key that ends the show early ends the list there, and says so.
+  const Outcome cut =
+      e2e::run_shell("(" + std::string(INTRO_EXECUTABLE) + " --list-scenes --port 2 --key-at 30" +
+                     " --drive " + dir.string() + " 2>" + (dir / "note.txt").string() + ")");
+  EXPECT_EQ(cut.status, 0);
+  EXPECT_EQ(cut.output.rfind("title ", 0), 0u) << cut.output;
+  EXPECT_EQ(std::count(cut.output.begin(), cut.output.end(), '\n'), 1) << cut.output;
+  EXPECT_EQ(read_file(dir / "note.txt"),
+            "intro: a key ends the show before the first pass ends: these are the scenes up to "
+            "it\n");
+}
+
+// On a terminal the run ends with a line for each file it wrote, as ffmpeg
+// does; where standard error is a file or a pipe (a script's), it says
+// nothing of them.
+TEST_F(HeadlessRunTest, ATerminalIsToldWhatTheRunWrote) {
+  const Outcome has_script = e2e::run_shell("command -v script");
+  if (has_script.status != 0) GTEST_SKIP() << "no script(1) to give the run a terminal";
+  const fs::path wav = dir / "a.wav", report = dir / "r.json", frames = dir / "frames";
+  const std::string arguments = "--headless --port 2 --seconds 2 --drive " + dir.string() +
+                                " --wav " + wav.string() + " --report " + report.string() +
+                                " --frames " + frames.string();
+  const Outcome piped = run_for_messages(arguments);
+  ASSERT_EQ(piped.status, 0) << piped.output;
+  EXPECT_EQ(piped.output, "");
+
+  const Outcome shown = e2e::run_shell("script -qec '" + std::string(INTRO_EXECUTABLE) + " " +
+                                       arguments + " >/dev/null' /dev/null");
+  ASSERT_EQ(shown.status, 0) << shown.output;
+  auto size_of = [](const fs::path& path) {
+    return " (" + std::to_string(fs::file_size(path)) + " bytes";
+  };
+  const int64_t frame_count =
+      std::distance(fs::directory_iterator(frames), fs::directory_iterator());
+  EXPECT_EQ(frame_count, 141);  // frames 0 to 140 start in the first two seconds
+  const std::string expected = "intro: wrote " + report.string() + size_of(report) +
+                               ")\r\n"
+                               "intro: wrote 141 frames into " +
+                               frames.string() + "/ (";
+  EXPECT_EQ(shown.output.substr(0, expected.size()), expected) << shown.output;
+  // The sound lasts to the show's shut-down, a little after the key.
+  const std::string sound = "intro: wrote " + wav.string() + " (";
+  const size_t at = shown.output.find(")\r\n" + sound);
+  ASSERT_NE(at, std::string::npos) << shown.output;
+  EXPECT_EQ(shown.output.substr(at + 3 + sound.size()), "386 kB, 2.0 s)\r\n") << shown.output;
+  EXPECT_EQ(fs::file_size(wav) / 1000, 386u);
 }
 
 // The installed program (PREFIX/bin, its plugins in PREFIX/lib/birthday-intro,

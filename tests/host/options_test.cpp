@@ -156,6 +156,37 @@ TEST(OptionsTest, RefusesBadInputNamingTheFault) {
   }
 }
 
+// The menu takes 0 to 8 and waits for ever on any other key: --port takes
+// just those, and a refusal says what each means.
+TEST(OptionsTest, PortTakesTheDigitsTheMenuTakes) {
+  for (const char* digit : {"0", "1", "8"}) {
+    std::string error;
+    const auto options = parse({"--port", digit}, error);
+    ASSERT_TRUE(options) << digit << ": " << error;
+    EXPECT_EQ(options->port_digit, digit[0] - '0');
+  }
+  for (const char* refused : {"9", "x", "12", "-1", ""}) {
+    std::string error;
+    EXPECT_FALSE(parse({"--port", refused}, error)) << refused;
+    EXPECT_EQ(error,
+              "--port: the port menu takes a digit from 0 to 8 (1 to 8 choose ports 210h to "
+              "280h, 0 chooses 200h): '" +
+                  std::string(refused) + "'");
+  }
+}
+
+// --list-scenes scans the show as the menu's answer has it, as --from does.
+TEST(OptionsTest, ListingTheScenesNeedsTheMenusDigit) {
+  std::string error;
+  EXPECT_FALSE(parse({"--list-scenes"}, error));
+  EXPECT_EQ(error,
+            "--list-scenes needs --port D: where the scenes fall depends on the menu's answer");
+  const auto options = parse({"--list-scenes", "--port", "2"}, error);
+  ASSERT_TRUE(options) << error;
+  EXPECT_TRUE(options->list_scenes);
+  EXPECT_TRUE(parse({"--list-scenes", "--help"}, error)) << error;
+}
+
 // Whether `usage` lists `head` ("--port D") at the start of an option's line,
 // or after a comma among the switches that need no words.
 bool lists(const std::string& usage, const std::string& head) {

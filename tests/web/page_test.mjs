@@ -216,7 +216,9 @@ try {
     check('a bad address parameter is named on the page and nothing runs',
           told && state.picturesMade === 0 &&
           state.messages.includes('The page\'s address: "screenshot" is not an option of the page.') &&
-          state.messages.includes("The page's address: --port: not a digit: '12'"),
+          state.messages.includes("The page's address: --port: the port menu takes a digit " +
+                                  "from 0 to 8 (1 to 8 choose ports 210h to 280h, 0 chooses " +
+                                  "200h): '12'"),
           JSON.stringify(state.messages));
     await page.close();
   }

@@ -1,4 +1,4 @@
-#include "host/web/module_check.h"
+#include "host/install/module_check.h"
 
 #include <gtest/gtest.h>
 
@@ -30,8 +30,8 @@ std::vector<uint8_t> module_15(int highest) {
   return bytes;
 }
 
-web::ModuleCheck check(const std::vector<uint8_t>& bytes) {
-  return web::check_module(bytes.data(), bytes.size());
+host::ModuleCheck check(const std::vector<uint8_t>& bytes) {
+  return host::check_module(bytes.data(), bytes.size());
 }
 
 TEST(ModuleCheck, SignaturesGiveTheirChannelCounts) {
@@ -41,7 +41,7 @@ TEST(ModuleCheck, SignaturesGiveTheirChannelCounts) {
   } cases[] = {{"M.K.", 4}, {"FLT4", 4}, {"6CHN", 6}, {"8CHN", 8}, {"OCTA", 8}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.signature);
-    const web::ModuleCheck result = check(module_31(c.signature, c.channels, 2));
+    const host::ModuleCheck result = check(module_31(c.signature, c.channels, 2));
     EXPECT_TRUE(result.playable) << result.fault;
     EXPECT_EQ(result.channel_count, c.channels);
     EXPECT_EQ(result.sample_count, 31);
@@ -54,7 +54,7 @@ TEST(ModuleCheck, PatternsMustAllBeThere) {
   std::vector<uint8_t> six = module_31("6CHN", 6, 3);
   EXPECT_TRUE(check(six).playable);
   six.pop_back();
-  const web::ModuleCheck cut = check(six);
+  const host::ModuleCheck cut = check(six);
   EXPECT_FALSE(cut.playable);
   EXPECT_EQ(cut.fault, "the file ends inside its patterns");
 
@@ -65,7 +65,7 @@ TEST(ModuleCheck, PatternsMustAllBeThere) {
 }
 
 TEST(ModuleCheck, FifteenSampleModulesAreRecognised) {
-  const web::ModuleCheck result = check(module_15(0));
+  const host::ModuleCheck result = check(module_15(0));
   EXPECT_TRUE(result.playable) << result.fault;
   EXPECT_EQ(result.sample_count, 15);
   EXPECT_EQ(result.channel_count, 4);
@@ -93,17 +93,30 @@ TEST(ModuleCheck, RefusesWhatIsNoModule) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const web::ModuleCheck result = check(c.bytes);
+    const host::ModuleCheck result = check(c.bytes);
     EXPECT_FALSE(result.playable);
     EXPECT_EQ(result.fault, c.fault);
   }
+}
+
+// A file's headers and its size decide: the command line reads no more of
+// a file than its headers.
+TEST(ModuleCheck, TheHeadersAndTheFileSizeAreEnough) {
+  const std::vector<uint8_t> whole = module_31("8CHN", 8, 4);
+  const std::span<const uint8_t> head(whole.data(), host::module_head_size);
+  EXPECT_TRUE(host::check_module(head, whole.size()).playable);
+  const host::ModuleCheck cut = host::check_module(head, whole.size() - 1);
+  EXPECT_FALSE(cut.playable);
+  EXPECT_EQ(cut.fault, "the file ends inside its patterns");
+  // A file shorter than the head it is said to have is taken at its size.
+  EXPECT_EQ(host::check_module(head, 599).fault, "the file is too short to be a module");
 }
 
 TEST(ModuleCheck, TheShippedModuleIsPlayable) {
   std::ifstream file(SHIPPED_MODULE, std::ios::binary);
   ASSERT_TRUE(file) << SHIPPED_MODULE;
   const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
-  const web::ModuleCheck result = check(bytes);
+  const host::ModuleCheck result = check(bytes);
   EXPECT_TRUE(result.playable) << result.fault;
 }
 

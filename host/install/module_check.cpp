@@ -1,9 +1,9 @@
-#include "host/web/module_check.h"
+#include "host/install/module_check.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace web {
+namespace host {
 
 namespace {
 
@@ -13,7 +13,7 @@ constexpr size_t sample_header_size = 30;
 constexpr size_t order_count = 128;
 constexpr size_t signature_offset = 1080;
 constexpr size_t signature_size = 4;
-constexpr size_t header_31_size = 1084;
+constexpr size_t header_31_size = module_head_size;
 constexpr size_t header_15_size = 600;
 constexpr size_t pattern_rows = 64;
 constexpr size_t cell_size = 4;
@@ -44,7 +44,7 @@ ModuleCheck refuse(std::string fault) {
 }
 
 // Song length, orders and the patterns they name, in either layout.
-ModuleCheck check_layout(const uint8_t* bytes, size_t size, int sample_count, int channels) {
+ModuleCheck check_layout(const uint8_t* bytes, uint64_t size, int sample_count, int channels) {
   const size_t orders = orders_offset(sample_count);
   const unsigned song_length = bytes[orders - 2];
   if (song_length < 1 || song_length > max_song_length) {
@@ -64,7 +64,7 @@ ModuleCheck check_layout(const uint8_t* bytes, size_t size, int sample_count, in
     }
   }
   const size_t header = sample_count == 31 ? header_31_size : header_15_size;
-  const size_t patterns_end = header + (highest + 1) * pattern_rows * channels * cell_size;
+  const uint64_t patterns_end = header + (highest + 1) * pattern_rows * channels * cell_size;
   if (size < patterns_end) return refuse("the file ends inside its patterns");
   ModuleCheck check;
   check.playable = true;
@@ -75,16 +75,24 @@ ModuleCheck check_layout(const uint8_t* bytes, size_t size, int sample_count, in
 
 }  // namespace
 
-ModuleCheck check_module(const uint8_t* bytes, size_t size) {
+ModuleCheck check_module(std::span<const uint8_t> head, uint64_t file_size) {
+  // A head shorter than the file's headers is a caller's fault: nothing past
+  // it is read.
+  const uint64_t size = std::min<uint64_t>(file_size, head.size());
+  const uint8_t* bytes = head.data();
   if (size < header_15_size) return refuse("the file is too short to be a module");
   if (size >= header_31_size) {
     for (const Signature& signature : signatures) {
       if (std::memcmp(bytes + signature_offset, signature.text, signature_size) == 0) {
-        return check_layout(bytes, size, 31, signature.channel_count);
+        return check_layout(bytes, file_size, 31, signature.channel_count);
       }
     }
   }
-  return check_layout(bytes, size, 15, 4);
+  return check_layout(bytes, file_size, 15, 4);
 }
 
-}  // namespace web
+ModuleCheck check_module(const uint8_t* bytes, size_t size) {
+  return check_module(std::span(bytes, size), size);
+}
+
+}  // namespace host
