@@ -35,6 +35,19 @@ const moireShot = `${workDir}/headless-moire.png`;
 execFileSync(introExe, ['--headless', '--port', '2', '--seconds', '60',
                         '--screenshot', `${moireFrame}:${moireShot}`], { stdio: 'ignore' });
 
+// Keeps the page's audio context where the test can suspend it, as a
+// browser may while the show is held (a tab in the background, a device
+// saving power).
+const keepAudioContext = () => {
+  const PageAudioContext = window.AudioContext;
+  window.AudioContext = class extends PageAudioContext {
+    constructor(options) {
+      super(options);
+      window.testAudioContext = this;
+    }
+  };
+};
+
 const seekDone = (page) => waitFor(page, () => {
   const seeks = window.introPage.state.seeks;
   return seeks.length && seeks[seeks.length - 1].shownAt !== null;
@@ -115,6 +128,7 @@ try {
   // --- seeks against a run through the same moments -------------------------------
   {
     const page = await openPage(session.browser, errors);
+    await page.addInitScript(keepAudioContext);
     await page.goto(`${session.url}?port=2`);
     await waitFor(page, () => window.introPage?.state.timeline, null, patience);
     await page.click('#screen');  // starts the sound
@@ -252,6 +266,31 @@ try {
           stallsAfter === stallsBefore,
           JSON.stringify({ hidden: hidden.shownFrame, still: stillHidden.shownFrame,
                            visible: visible.shownFrame, stallsBefore, stallsAfter }));
+
+    // --- a hold while the audio clock stands still -------------------------------
+    // Released, the show plays on from where it was held at once, however
+    // long the audio context stood still meanwhile: the show's clock owes
+    // the audio clock only as much as that clock moved during the hold.
+    const standstillMs = 3000;
+    for (const [hold, holdOn, holdOff] of [
+      ['a pause', () => page.keyboard.press('F9'), () => page.keyboard.press('F9')],
+      ['a hidden tab', () => setHidden(true), () => setHidden(false)],
+    ]) {
+      await holdOn();
+      await refreshed(page);
+      const before = await pageState(page);
+      await page.evaluate(() => window.testAudioContext.suspend());
+      await page.waitForTimeout(standstillMs);
+      await page.evaluate(() => window.testAudioContext.resume());
+      await holdOff();
+      const released = Date.now();
+      const moved = await waitFor(
+        page, (f) => window.introPage.state.shownFrame > f + 10, before.shownFrame, patience);
+      const tookMs = Date.now() - released;
+      check(`after ${hold} with the audio context suspended, the show plays on at once`,
+            before.paused && moved && tookMs < standstillMs / 2,
+            `${tookMs} ms until 10 frames on from ${before.shownFrame}; held ${before.paused}`);
+    }
 
     // --- the address as a link ----------------------------------------------------
     // Paused, a seek shows its frame and holds there: the moire in full
