@@ -1,7 +1,8 @@
 // The intro's web page in headless Chromium: it loads cleanly, shows the
 // port menu, starts the show on a key, draws exactly what the headless host
 // draws, plays sound, takes dropped modules, and ends in text mode on a key
-// at a text page.
+// at a text page; ended, it offers "Run again" and the timeline, with no
+// Pause and no sound hint.
 //   node tests/web/page_test.mjs WEB_DIR INTRO_EXECUTABLE WORK_DIR
 // Exits 77 (skipped) when Chromium, playwright-core or the web build is
 // missing.

@@ -2,7 +2,8 @@
 // headless host's trace puts them; the address opens the show at a scene or
 // a moment; what is shown and heard after a seek (click, drag, keys), a
 // pause and steps is what a run through the same moments shows and plays;
-// a hidden tab holds the show; the digit typed at the menu is kept across
+// a hidden tab holds the show; after a hold over a suspended audio context
+// the show plays on at once; the digit typed at the menu is kept across
 // seeks and other keys still end the show.
 //   node tests/web/timeline_page_test.mjs WEB_DIR INTRO_EXECUTABLE WORK_DIR
 // Exits 77 (skipped) when Chromium, playwright-core or the web build is
@@ -269,25 +270,36 @@ try {
 
     // --- a hold while the audio clock stands still -------------------------------
     // Released, the show plays on from where it was held at once, however
-    // long the audio context stood still meanwhile: the show's clock owes
-    // the audio clock only as much as that clock moved during the hold.
+    // long the audio context stood still meanwhile and whether it plays
+    // again before the release or just after: the show's clock owes the audio
+    // clock only as much as that clock moved during the hold.
     const standstillMs = 3000;
-    for (const [hold, holdOn, holdOff] of [
-      ['a pause', () => page.keyboard.press('F9'), () => page.keyboard.press('F9')],
-      ['a hidden tab', () => setHidden(true), () => setHidden(false)],
+    const suspend = () => page.evaluate(() => window.testAudioContext.suspend());
+    const resume = () => page.evaluate(() => window.testAudioContext.resume());
+    for (const [hold, holdOn, holdOff, resumedAfter] of [
+      ['a pause, resumed before it ends', () => page.keyboard.press('F9'),
+       () => page.keyboard.press('F9'), false],
+      ['a hidden tab, resumed before it is shown', () => setHidden(true), () => setHidden(false),
+       false],
+      ['a pause, resumed just after it ends', () => page.keyboard.press('F9'),
+       () => page.keyboard.press('F9'), true],
     ]) {
       await holdOn();
       await refreshed(page);
       const before = await pageState(page);
-      await page.evaluate(() => window.testAudioContext.suspend());
+      await suspend();
       await page.waitForTimeout(standstillMs);
-      await page.evaluate(() => window.testAudioContext.resume());
+      if (!resumedAfter) await resume();
       await holdOff();
+      if (resumedAfter) {
+        await page.waitForTimeout(100);
+        await resume();
+      }
       const released = Date.now();
       const moved = await waitFor(
         page, (f) => window.introPage.state.shownFrame > f + 10, before.shownFrame, patience);
       const tookMs = Date.now() - released;
-      check(`after ${hold} with the audio context suspended, the show plays on at once`,
+      check(`the audio context suspended during ${hold}: the show plays on at once`,
             before.paused && moved && tookMs < standstillMs / 2,
             `${tookMs} ms until 10 frames on from ${before.shownFrame}; held ${before.paused}`);
     }

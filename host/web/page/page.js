@@ -116,11 +116,18 @@ function fallBehind(from) {
 }
 
 // The audio clock in ms, between its steps by the page's clock: the context
-// moves on in blocks of samples, the show wants every millisecond.
+// moves on in blocks of samples, the show wants every millisecond. Without a
+// stamp, or with one older than `audioStampAgeMs` (a context that stopped,
+// suspended by the browser, keeps its last one), the context's own time:
+// it stands while the context does, rather than running on by the page's
+// clock and jumping back when the context plays again.
+const audioStampAgeMs = 100;
+
 function audioMs(now) {
   const stamp = audio.context.getOutputTimestamp();
-  if (!stamp.contextTime) return audio.context.currentTime * 1000;
-  return stamp.contextTime * 1000 + (now - stamp.performanceTime);
+  const age = now - stamp.performanceTime;
+  if (!stamp.contextTime || age > audioStampAgeMs) return audio.context.currentTime * 1000;
+  return stamp.contextTime * 1000 + age;
 }
 
 function clockMs() {
