@@ -1,7 +1,8 @@
 // The intro's web page in headless Chromium: it loads cleanly, shows the
 // port menu, starts the show on a key, draws exactly what the headless host
 // draws, plays sound, takes dropped modules, and ends in text mode on a key
-// at a text page.
+// at a text page; ended, it offers "Run again" and the timeline, with no
+// Pause and no sound hint.
 //   node tests/web/page_test.mjs WEB_DIR INTRO_EXECUTABLE WORK_DIR
 // Exits 77 (skipped) when Chromium, playwright-core or the web build is
 // missing.
@@ -46,6 +47,15 @@ function wavPeak(path, seconds) {
 }
 
 const { check, summary } = checks();
+
+// What the page offers around the screen, by whether each control is shown.
+const controlsShown = (page) => page.evaluate(() => {
+  const shown = (id) => document.getElementById(id).checkVisibility();
+  return { hint: shown('sound-hint'), pause: shown('play'), again: shown('again'),
+           timeline: shown('timeline') };
+});
+// After the end: "Run again" and the timeline, no Pause and no sound hint.
+const endState = { hint: false, pause: false, again: true, timeline: true };
 
 const errors = [];
 const session = await openBrowser(webDir);
@@ -197,6 +207,9 @@ try {
     const end = await pageState(page);
     check(`a key ${textPageFrame !== null ? 'at a text page' : 'during the show (no text pages yet)'}` +
           ' ends the show in text mode', ended && end.mode === textMode, JSON.stringify(end));
+    const endControls = await controlsShown(page);
+    check('the ended show offers "Run again" and the timeline, no Pause',
+          JSON.stringify(endControls) === JSON.stringify(endState), JSON.stringify(endControls));
     await page.click('#again');
     const again = await waitFor(
       page, () => { const s = window.introPage.state; return s.runs === 2 && s.frame > 70; }, null,
@@ -204,6 +217,36 @@ try {
     const second = await pageState(page);
     check('"Run again" starts the show afresh, past the menu',
           again && !second.ended && second.mode !== textMode, JSON.stringify(second));
+    await page.close();
+  }
+
+  // --- a show that ends by itself, before any gesture -----------------------------
+  {
+    const page = await openPage(session.browser, errors);
+    await page.goto(`${session.url}?port=2&key-at=3`);
+    await waitFor(page, () => window.introPage?.state.picturesMade > 0, null, patience);
+    const running = await controlsShown(page);
+    const ended = await waitFor(page, () => window.introPage.state.ended, null, patience);
+    const endControls = await controlsShown(page);
+    check('the sound hint shows until the show ends by itself; then the page is in its end state',
+          running.hint && ended && JSON.stringify(endControls) === JSON.stringify(endState),
+          JSON.stringify({ running, endControls }));
+    // The host's pause and step keys have nothing to hold.
+    await page.keyboard.press('F9');
+    await page.keyboard.press('F4');
+    await page.waitForTimeout(200);
+    check('after the end, F9 and F4 neither pause nor step', !(await pageState(page)).paused);
+    await page.click('#again');
+    // One look at the page: the new run, not yet ended by its key, with the
+    // sound started by the click.
+    const again = await waitFor(page, () => {
+      const s = window.introPage.state;
+      return s.runs === 2 && s.frame >= 0 && !s.ended &&
+        document.getElementById('play').checkVisibility() &&
+        !document.getElementById('sound-hint').checkVisibility();
+    }, null, patience);
+    check('"Run again" brings Pause back and, a gesture, starts the sound', again,
+          JSON.stringify(await controlsShown(page)));
     await page.close();
   }
 

@@ -2,7 +2,8 @@
 // headless host's trace puts them; the address opens the show at a scene or
 // a moment; what is shown and heard after a seek (click, drag, keys), a
 // pause and steps is what a run through the same moments shows and plays;
-// a hidden tab holds the show; the digit typed at the menu is kept across
+// a hidden tab holds the show; after a hold over a suspended audio context
+// the show plays on at once; the digit typed at the menu is kept across
 // seeks and other keys still end the show.
 //   node tests/web/timeline_page_test.mjs WEB_DIR INTRO_EXECUTABLE WORK_DIR
 // Exits 77 (skipped) when Chromium, playwright-core or the web build is
@@ -34,6 +35,19 @@ const moireFrame = sceneFrames[3];
 const moireShot = `${workDir}/headless-moire.png`;
 execFileSync(introExe, ['--headless', '--port', '2', '--seconds', '60',
                         '--screenshot', `${moireFrame}:${moireShot}`], { stdio: 'ignore' });
+
+// Keeps the page's audio context where the test can suspend it, as a
+// browser may while the show is held (a tab in the background, a device
+// saving power).
+const keepAudioContext = () => {
+  const PageAudioContext = window.AudioContext;
+  window.AudioContext = class extends PageAudioContext {
+    constructor(options) {
+      super(options);
+      window.testAudioContext = this;
+    }
+  };
+};
 
 const seekDone = (page) => waitFor(page, () => {
   const seeks = window.introPage.state.seeks;
@@ -115,6 +129,7 @@ try {
   // --- seeks against a run through the same moments -------------------------------
   {
     const page = await openPage(session.browser, errors);
+    await page.addInitScript(keepAudioContext);
     await page.goto(`${session.url}?port=2`);
     await waitFor(page, () => window.introPage?.state.timeline, null, patience);
     await page.click('#screen');  // starts the sound
@@ -252,6 +267,42 @@ try {
           stallsAfter === stallsBefore,
           JSON.stringify({ hidden: hidden.shownFrame, still: stillHidden.shownFrame,
                            visible: visible.shownFrame, stallsBefore, stallsAfter }));
+
+    // --- a hold while the audio clock stands still -------------------------------
+    // Released, the show plays on from where it was held at once, however
+    // long the audio context stood still meanwhile and whether it plays
+    // again before the release or just after: the show's clock owes the audio
+    // clock only as much as that clock moved during the hold.
+    const standstillMs = 3000;
+    const suspend = () => page.evaluate(() => window.testAudioContext.suspend());
+    const resume = () => page.evaluate(() => window.testAudioContext.resume());
+    for (const [hold, holdOn, holdOff, resumedAfter] of [
+      ['a pause, resumed before it ends', () => page.keyboard.press('F9'),
+       () => page.keyboard.press('F9'), false],
+      ['a hidden tab, resumed before it is shown', () => setHidden(true), () => setHidden(false),
+       false],
+      ['a pause, resumed just after it ends', () => page.keyboard.press('F9'),
+       () => page.keyboard.press('F9'), true],
+    ]) {
+      await holdOn();
+      await refreshed(page);
+      const before = await pageState(page);
+      await suspend();
+      await page.waitForTimeout(standstillMs);
+      if (!resumedAfter) await resume();
+      await holdOff();
+      if (resumedAfter) {
+        await page.waitForTimeout(100);
+        await resume();
+      }
+      const released = Date.now();
+      const moved = await waitFor(
+        page, (f) => window.introPage.state.shownFrame > f + 10, before.shownFrame, patience);
+      const tookMs = Date.now() - released;
+      check(`the audio context suspended during ${hold}: the show plays on at once`,
+            before.paused && moved && tookMs < standstillMs / 2,
+            `${tookMs} ms until 10 frames on from ${before.shownFrame}; held ${before.paused}`);
+    }
 
     // --- the address as a link ----------------------------------------------------
     // Paused, a seek shows its frame and holds there: the moire in full

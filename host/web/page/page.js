@@ -81,26 +81,53 @@ const audio = {
 const audioClockStallMs = 250;
 
 // The show's clock: the audio or the page's clock (below), held still while
-// the show is paused and moved on to the next picture at a step. `heldMs` is
-// how far it is behind its source; `pageAtHold` and `audioAtHold` are the
-// two sources' readings when the pause began.
-const show = { paused: false, hiddenPause: false, heldMs: 0, pageAtHold: 0, audioAtHold: 0 };
+// the show is paused and moved on to the next picture at a step. Each source
+// keeps its own account: `behind` is how far the show is behind that clock,
+// and `atHold` that clock's reading when the hold began. A hold puts the
+// show behind each clock by as far as that clock itself moved meanwhile, so
+// an audio clock that stood still during a pause (a context the browser
+// suspended) plays on from where it was, not as far back as the page's
+// clock moved.
+const show = {
+  paused: false, hiddenPause: false, behind: { page: 0, audio: 0 }, atHold: { page: 0, audio: null },
+};
 
-function held(reading, atHold) {
-  return (show.paused ? atHold : reading) - show.heldMs;
+function held(reading, source) {
+  return (show.paused ? show.atHold[source] : reading) - show.behind[source];
 }
 
 // The page's clock on the show's time line (for the pictures' times).
 function showNow(now = performance.now()) {
-  return held(now, show.pageAtHold);
+  return held(now, 'page');
+}
+
+// Both clocks' readings; the audio clock's is null before there is a context.
+function readClocks(now = performance.now()) {
+  return { page: now, audio: audio.context ? audioMs(now) : null };
+}
+
+// The show stood still from the readings `from` until now.
+function fallBehind(from) {
+  const to = readClocks();
+  const pageMoved = to.page - from.page;
+  show.behind.page += pageMoved;
+  // A context made meanwhile: its clock is taken to have run as the page's.
+  show.behind.audio += from.audio !== null && to.audio !== null ? to.audio - from.audio : pageMoved;
 }
 
 // The audio clock in ms, between its steps by the page's clock: the context
-// moves on in blocks of samples, the show wants every millisecond.
+// moves on in blocks of samples, the show wants every millisecond. Without a
+// stamp, or with one older than `audioStampAgeMs` (a context that stopped,
+// suspended by the browser, keeps its last one), the context's own time:
+// it stands while the context does, rather than running on by the page's
+// clock and jumping back when the context plays again.
+const audioStampAgeMs = 100;
+
 function audioMs(now) {
   const stamp = audio.context.getOutputTimestamp();
-  if (!stamp.contextTime) return audio.context.currentTime * 1000;
-  return stamp.contextTime * 1000 + (now - stamp.performanceTime);
+  const age = now - stamp.performanceTime;
+  if (!stamp.contextTime || age > audioStampAgeMs) return audio.context.currentTime * 1000;
+  return stamp.contextTime * 1000 + age;
 }
 
 function clockMs() {
@@ -111,7 +138,7 @@ function clockMs() {
       audio.lastAudioTime = audio.context.currentTime;
       audio.lastAudioChangeAt = now;
     }
-    if (now - audio.lastAudioChangeAt < audioClockStallMs) return held(t, show.audioAtHold);
+    if (now - audio.lastAudioChangeAt < audioClockStallMs) return held(t, 'audio');
     audio.usingAudioClock = false;
     ++audio.clockEpoch;
   } else if (audio.node && audio.context.state === 'running' &&
@@ -122,10 +149,10 @@ function clockMs() {
     audio.lastAudioChangeAt = now;
     ++audio.clockEpoch;
     // Taking over during a pause: its reading when the pause began.
-    show.audioAtHold = audioMs(now) - (now - show.pageAtHold);
-    return held(audioMs(now), show.audioAtHold);
+    if (show.paused) show.atHold.audio = audioMs(now) - (now - show.atHold.page);
+    return held(audioMs(now), 'audio');
   }
-  return held(now, show.pageAtHold);
+  return held(now, 'page');
 }
 
 // Needs a user's gesture; later gestures find it started.
@@ -344,8 +371,7 @@ function pause() {
   if (show.paused) return;
   show.paused = true;
   state.paused = true;
-  show.pageAtHold = performance.now();
-  show.audioAtHold = audio.context ? audioMs(show.pageAtHold) : 0;
+  show.atHold = readClocks();
   postAudio({ type: 'hold' });
   showTime();
   updateAddress();  // and again if a picture due by now is still to come
@@ -354,7 +380,7 @@ function pause() {
 
 function play() {
   if (!show.paused) return;
-  show.heldMs += performance.now() - show.pageAtHold;
+  fallBehind(show.atHold);
   show.paused = false;
   show.hiddenPause = false;
   state.paused = false;
@@ -370,7 +396,8 @@ function step() {
   const now = showNow();
   const next = queue.find((picture) => picture.dueAt !== null && picture.dueAt > now);
   const ms = next ? next.dueAt - now : framePeriodMs;
-  show.heldMs -= ms;
+  show.behind.page -= ms;
+  show.behind.audio -= ms;
   postAudio({ type: 'skip', ms });
   wake();
 }
@@ -413,10 +440,10 @@ function scanTimeline() {
   timelineWanted = false;
   const playing = !show.paused;
   if (playing) postAudio({ type: 'hold' });
-  const started = performance.now();
+  const started = readClocks();
   intro._web_scan_timeline();
   if (playing) {
-    show.heldMs += performance.now() - started;
+    fallBehind(started);
     postAudio({ type: 'play' });
   }
 }
@@ -477,12 +504,14 @@ function hostKey(event) {
   const line = state.timeline;
   if (!line) return false;
   switch (event.code) {
+    // After the end nothing plays: no pause, no step (a seek starts a run).
     case 'Pause': case 'F9':
+      if (state.ended) return true;
       if (show.paused) play();
       else pause();
       return true;
     case 'F4':
-      step();
+      if (!state.ended) step();
       return true;
     case 'F6':
       seekBy(10);
@@ -600,6 +629,7 @@ document.addEventListener('drop', (event) => {
 });
 
 document.getElementById('again').addEventListener('click', () => {
+  startSound();
   restartRequested = true;
   state.ended = false;
   intro._web_restart();
