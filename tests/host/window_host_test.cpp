@@ -128,6 +128,25 @@ std::unique_ptr<WindowHost> open_silent_window(WallClock& clock) {
 
 // Distinct colours for neighbouring pixels, and none of them black, so that
 // a pixel one place off or a letterbox over the picture shows.
+// "320x200 in 1280x960": a case of a picture in a window.
+std::string case_name(Size picture, Size window) {
+  return std::to_string(picture.width) + "x" + std::to_string(picture.height) + " in " +
+         std::to_string(window.width) + "x" + std::to_string(window.height);
+}
+
+// The window sized to `size` and showing `picture`: what it shows, read
+// back into `rgb`; false when the window did not take the size.
+[[nodiscard]] bool shown_at(WindowHost& window, FakeMachine& machine, Size size,
+                            const pc::Picture& picture, std::vector<uint8_t>& rgb) {
+  SDL_SetWindowSize(window.sdl_window(), size.width, size.height);
+  window.pace(0, machine);
+  EXPECT_EQ(window.window_size(), size);
+  if (!(window.window_size() == size)) return false;
+  window.present(picture);
+  rgb = window.read_back_rgb();
+  return true;
+}
+
 pc::Picture pattern(int width, int height) {
   pc::Picture picture;
   picture.width = width;
@@ -292,14 +311,11 @@ TEST(WindowHost, ShowsBothPictureSizesScaledToFourByThree) {
       {{700, 1000}, {720, 400}, {30, 260, 640, 480}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.picture.width) + "x" + std::to_string(c.picture.height) + " in " +
-                 std::to_string(c.window.width) + "x" + std::to_string(c.window.height));
-    SDL_SetWindowSize(window->sdl_window(), c.window.width, c.window.height);
-    window->pace(0, machine);
-    ASSERT_EQ(window->window_size(), c.window);
+    SCOPED_TRACE(case_name(c.picture, c.window));
     const pc::Picture picture = pattern(c.picture.width, c.picture.height);
-    window->present(picture);
-    EXPECT_EQ(check_shown(window->read_back_rgb(), c.window, c.area, picture), "");
+    std::vector<uint8_t> rgb;
+    ASSERT_TRUE(shown_at(*window, machine, c.window, picture, rgb));
+    EXPECT_EQ(check_shown(rgb, c.window, c.area, picture), "");
   }
   EXPECT_TRUE(machine.keys.empty());
 }
@@ -1129,14 +1145,10 @@ TEST(WindowHost, FillingShowsThePictureScaledAsTheVideosAreAndF2SwitchesBack) {
       {{1366, 768}, {320, 200}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.picture.width) + "x" + std::to_string(c.picture.height) + " in " +
-                 std::to_string(c.window.width) + "x" + std::to_string(c.window.height));
-    SDL_SetWindowSize(window->sdl_window(), c.window.width, c.window.height);
-    window->pace(0, machine);
-    ASSERT_EQ(window->window_size(), c.window);
+    SCOPED_TRACE(case_name(c.picture, c.window));
     const pc::Picture picture = pattern(c.picture.width, c.picture.height);
-    window->present(picture);
-    const std::vector<uint8_t> rgb = window->read_back_rgb();
+    std::vector<uint8_t> rgb;
+    ASSERT_TRUE(shown_at(*window, machine, c.window, picture, rgb));
     ASSERT_EQ(rgb.size(), static_cast<size_t>(c.window.width) * c.window.height * 3);
     // Exactly the scaler's pixels in the area, black around it.
     const Rect area = screen_rect(c.window, true);
