@@ -31,9 +31,8 @@ done
 bash scripts/install-deps.sh
 SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || echo 0)
 export SOURCE_DATE_EPOCH
-# The DOS archive and the man page are built with everything else; the DOS
-# archive afresh, dated this commit.
-rm -f build/release/birthday-*-dos.zip
+# The DOS archive and the man page are built with everything else, dated
+# this commit.
 bash scripts/build.sh
 version=$(build/intro --version | head -1 | cut -d' ' -f2)
 dos_archive=build/release/birthday-$version-dos.zip

@@ -21,7 +21,7 @@ fail() { echo "FAIL: $*"; failed=1; }
 sleep 1
 (cd "$build" && cpack -G DEB -B "$work/again" -D CPACK_OUTPUT_FILE_PREFIX="$work/again" > "$work/cpack-again.log")
 cmp -s "$package" "$work/again/$(basename "$package")" || fail "two packages of one build differ"
-commit_time=$(git -C "$(dirname "$0")" log -1 --format=%ct)
+commit_time=${SOURCE_DATE_EPOCH:-$(git -C "$(dirname "$0")" log -1 --format=%ct)}
 dates=$(dpkg-deb --fsys-tarfile "$package" | TZ=UTC tar -tv --full-time | awk '{ print $4 " " $5 }' | sort -u)
 [ "$dates" == "$(date -u -d "@$commit_time" '+%Y-%m-%d %H:%M:%S')" ] ||
   fail "the package's files are dated $(echo $dates), not the commit's time"

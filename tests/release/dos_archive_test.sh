@@ -13,7 +13,8 @@ fail() { echo "FAIL: $*"; failed=1; }
 [ "$(basename "$archive")" == "birthday-$version-dos.zip" ] || fail "the archive is $archive"
 rm -rf "$work"
 mkdir -p "$work/files"
-(cd "$work/files" && cmake -E tar xf "$archive")
+# A zip holds local times: read back in the zone it was packed in (UTC).
+(cd "$work/files" && TZ=UTC cmake -E tar xf "$archive")
 found=$(cd "$work/files" && find . -printf '%P\n' | sed '/^$/d' | sort | tr '\n' ' ')
 [ "$found" == "BIRTHDAY.EXE BIRTHDAY.NFO DOSBOX.CONF FILE_ID.DIZ LICENSE.TXT QUIBBART.MOD THIRDPTY.TXT " ] ||
   fail "the archive holds: $found"
@@ -67,8 +68,7 @@ grep -qF "DOSBOX.CONF" "$work/nfo.txt" || fail "BIRTHDAY.NFO does not name DOSBO
 
 # Packed again from its own files, in its own order: the same bytes.
 dated=$(stat -c %Y "$work/files/BIRTHDAY.EXE")
-sleep 1
-touch "$work/files"/*
+touch -d @0 "$work/files"/*
 zipinfo -1 "$archive" > "$work/members"
 SOURCE_DATE_EPOCH=$dated cmake -DOUTPUT="$work/again.zip" -DFOLDER="$work/files" "-DMEMBERS=$(paste -sd';' "$work/members")" \
   -DSOURCE_DIR="$(dirname "$0")/../.." -P "$(dirname "$0")/../../packaging/zip_archive.cmake"
