@@ -128,11 +128,7 @@ Screen::~Screen() {
   // on it is ignored once the watch knows); such a window itself, and SDL's
   // video with it, is left to the process's end (host/window/display_loss.h).
   check_watched_window(window_, display_watch_);
-  if (texture_) SDL_DestroyTexture(texture_);
-  if (scaled_texture_) SDL_DestroyTexture(scaled_texture_);
-  for (OverlayLayer* layer : {&note_, &status_, &help_}) {
-    if (layer->texture) SDL_DestroyTexture(layer->texture);
-  }
+  drop_textures();
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (!destroy_watched_window(window_, display_watch_)) return;
   if (quit_video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -59,7 +59,7 @@ void WindowHost::finish() {
 }
 
 void WindowHost::set_up(WindowSetup setup) {
-  set_video_settings(setup.recording);
+  capture_.set_video_settings(setup.recording);
   screen_->set_fill(setup.fill);
   allow_seeks(setup.seeks_allowed);
   set_menu_digit(setup.menu_digit);

@@ -57,7 +57,6 @@ class WindowHost : public WindowPresenter, private TimelineView {
   void audio_frames(const int16_t* samples, size_t frames) override;
   bool plays_sound() const override { return sound_.plays(); }
   void set_up(WindowSetup setup) override;
-  void set_video_settings(const VideoSettings& settings) { capture_.set_video_settings(settings); }
   AudioSink& recording_sound() override { return capture_; }
   // Frames queued and not yet played.
   size_t audio_queued_frames() const { return sound_.queued_frames(); }
@@ -101,7 +100,6 @@ class WindowHost : public WindowPresenter, private TimelineView {
   // The drawable area in pixels, as it is now.
   Size window_size() const { return screen_->window_size(); }
   bool fullscreen() const { return screen_->fullscreen(); }
-  void toggle_fullscreen() { screen_->toggle_fullscreen(); }
   SDL_Window* sdl_window() const { return screen_->sdl_window(); }
   // F12's screenshots and F10's recordings.
   WindowCapture& capture() { return capture_; }

@@ -18,6 +18,7 @@
 
 #include "host/window/screen.h"
 #include "tests/host/other_x_client.h"
+#include "tests/host/scratch_folder.h"
 
 namespace host {
 namespace {
@@ -126,8 +127,6 @@ std::unique_ptr<WindowHost> open_silent_window(WallClock& clock) {
   return window;
 }
 
-// Distinct colours for neighbouring pixels, and none of them black, so that
-// a pixel one place off or a letterbox over the picture shows.
 // "320x200 in 1280x960": a case of a picture in a window.
 std::string case_name(Size picture, Size window) {
   return std::to_string(picture.width) + "x" + std::to_string(picture.height) + " in " +
@@ -140,13 +139,30 @@ std::string case_name(Size picture, Size window) {
                             const pc::Picture& picture, std::vector<uint8_t>& rgb) {
   SDL_SetWindowSize(window.sdl_window(), size.width, size.height);
   window.pace(0, machine);
-  EXPECT_EQ(window.window_size(), size);
   if (!(window.window_size() == size)) return false;
   window.present(picture);
   rgb = window.read_back_rgb();
   return true;
 }
 
+// Runs the rest of a scope in `folder`, and goes back at its end (however
+// the scope ends, an ASSERT's return among them).
+class InFolder {
+ public:
+  explicit InFolder(const std::filesystem::path& folder)
+      : before_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~InFolder() { std::filesystem::current_path(before_); }
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+
+ private:
+  std::filesystem::path before_;
+};
+
+// Distinct colours for neighbouring pixels, and none of them black, so that
+// a pixel one place off or a letterbox over the picture shows.
 pc::Picture pattern(int width, int height) {
   pc::Picture picture;
   picture.width = width;
@@ -1184,10 +1200,8 @@ TEST(WindowHost, FillingShowsThePictureScaledAsTheVideosAreAndF2SwitchesBack) {
 }
 
 TEST(WindowHost, EveryHostKeyButF1IsFollowedByWhereTheShowIsAndWhatItDid) {
-  const std::filesystem::path before = std::filesystem::current_path();
-  std::string name = (std::filesystem::temp_directory_path() / "window_said.XXXXXX").string();
-  const std::filesystem::path folder = mkdtemp(name.data());
-  std::filesystem::current_path(folder);
+  const testing_support::ScratchFolder folder;
+  const InFolder in_folder(folder.path());
   {
     FakeClock clock;
     auto window = open_silent_window(clock);
@@ -1233,8 +1247,6 @@ TEST(WindowHost, EveryHostKeyButF1IsFollowedByWhereTheShowIsAndWhatItDid) {
     testing::internal::GetCapturedStderr();
     EXPECT_TRUE(machine.keys.empty());
   }
-  std::filesystem::current_path(before);
-  std::filesystem::remove_all(folder);
 }
 
 TEST(WindowHost, APausedScreenSaysSoForAsLongAsItIs) {
