@@ -380,43 +380,35 @@ void Machine::enable_interrupts() {
 namespace pc {
 
 void Machine::program_trace(const char* event, const face::TraceValue* values, uint8_t count) {
-  // More values than an event holds: the first four are traced.
-  count = std::min(count, face::trace_values_max);
-  auto field = [values](int i) { return TraceField(values[i].name, values[i].value); };
-  switch (count) {
-    case 0:
-      trace(event, {});
-      break;
-    case 1:
-      trace(event, {field(0)});
-      break;
-    case 2:
-      trace(event, {field(0), field(1)});
-      break;
-    case 3:
-      trace(event, {field(0), field(1), field(2)});
-      break;
-    default:
-      trace(event, {field(0), field(1), field(2), field(3)});
-  }
+  program_trace_fields(event, values, count);
 }
 
 void Machine::program_trace(const char* event, const face::TraceText& text,
                             const face::TraceValue* values, uint8_t count) {
-  const TraceField first(text.name, text.text);
+  program_trace_fields(event, values, count, TraceField(text.name, text.text));
+}
+
+template <class... First>
+void Machine::program_trace_fields(const char* event, const face::TraceValue* values, uint8_t count,
+                                   const First&... first) {
+  // More values than an event holds beside `first`: the first ones are traced.
+  constexpr int room = face::trace_values_max - static_cast<int>(sizeof...(First));
   auto field = [values](int i) { return TraceField(values[i].name, values[i].value); };
-  switch (std::min<int>(count, face::trace_values_max - 1)) {
+  switch (std::min<int>(count, room)) {
     case 0:
-      trace(event, {first});
+      trace(event, {first...});
       break;
     case 1:
-      trace(event, {first, field(0)});
+      trace(event, {first..., field(0)});
       break;
     case 2:
-      trace(event, {first, field(0), field(1)});
+      trace(event, {first..., field(0), field(1)});
+      break;
+    case 3:
+      trace(event, {first..., field(0), field(1), field(2)});
       break;
     default:
-      trace(event, {first, field(0), field(1), field(2)});
+      if constexpr (room >= 4) trace(event, {first..., field(0), field(1), field(2), field(3)});
   }
 }
 

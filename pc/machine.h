@@ -237,6 +237,11 @@ class Machine final : public MachineInput {
   // waiting, and opens the quick path again when nothing is.
   // Kept out of line, so that the quick path stays small where it is inlined.
   [[gnu::noinline]] void contact_with_events(int64_t cost_ns);
+  // The program's trace event: `first` fields, then as many of `values` as
+  // the event has room for.
+  template <class... First>
+  void program_trace_fields(const char* event, const face::TraceValue* values, uint8_t count,
+                            const First&... first);
   void run_interrupt(uint8_t vector);
   void run_routine(face::FarAddress address, uint8_t vector);
   const Routine* find_routine(face::FarAddress address) const;

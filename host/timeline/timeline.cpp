@@ -106,12 +106,22 @@ std::optional<int64_t> Timeline::next_start(int64_t frame) const {
   return std::nullopt;
 }
 
-bool names_scene(std::string_view text) {
-  if (text.empty()) return false;
+namespace {
+
+// `text` read whole as a number, or nothing.
+std::optional<double> read_number(std::string_view text) {
+  if (text.empty()) return std::nullopt;
   const std::string copy(text);
   char* end = nullptr;
-  (void)std::strtod(copy.c_str(), &end);
-  return end != copy.c_str() + copy.size();
+  const double value = std::strtod(copy.c_str(), &end);
+  if (end != copy.c_str() + copy.size()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+bool names_scene(std::string_view text) {
+  return !text.empty() && !read_number(text);
 }
 
 namespace {
@@ -155,17 +165,14 @@ std::optional<int64_t> parse_start(std::string_view text, const Timeline& timeli
     error += found.empty() ? " (no scene found)" : " (scenes found: " + found + ")";
     return std::nullopt;
   }
-  const std::string copy(text);
-  char* end = nullptr;
-  const double seconds = std::strtod(copy.c_str(), &end);
+  const std::optional<double> seconds = read_number(text);
   // Beyond a year of show, nanoseconds would not fit.
   constexpr double max_seconds = 365.0 * 24 * 3600;
-  if (copy.empty() || end != copy.c_str() + copy.size() || !std::isfinite(seconds) || seconds < 0 ||
-      seconds > max_seconds) {
-    error = "--from: not a time or a scene: '" + copy + "'";
+  if (!seconds || !std::isfinite(*seconds) || *seconds < 0 || *seconds > max_seconds) {
+    error = "--from: not a time or a scene: '" + std::string(text) + "'";
     return std::nullopt;
   }
-  return first_frame_at(static_cast<int64_t>(seconds * 1e9 + 0.5));
+  return first_frame_at(static_cast<int64_t>(*seconds * 1e9 + 0.5));
 }
 
 }  // namespace host

@@ -46,7 +46,7 @@ inline constexpr char show_scene_names[][8] = {"title", "digits", "page1", "moir
 // its place in the show (0 the title; 1 to 6 the cycle's, which every pass
 // counts again from 1). It is made just before the scene sets its video
 // mode: the first picture after that mode set is the scene's first. It
-// costs no time, and on a real machine nothing.
+// costs no time, and on a real machine only a call.
 void announce_scene(ShowScene scene);
 
 void show_cycle(Intro& intro);
