@@ -15,7 +15,6 @@
 #include "host/install/drive_folder.h"
 #include "host/install/install_layout.h"
 #include "host/install/module_check.h"
-#include "host/outputs/output_file.h"
 #include "host/outputs/output_paths.h"
 #include "host/outputs/window_counters.h"
 #include "host/pipeline/pipeline.h"
@@ -27,7 +26,6 @@
 #include "host/sound/catch_up_sound.h"
 #include "host/timeline/timeline.h"
 #include "host/window/window_presenter.h"
-#include "intro/intro.h"
 #include "intro/show/show.h"
 #include "pc/machine.h"
 

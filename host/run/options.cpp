@@ -281,22 +281,23 @@ const OptionSpec* find_option(std::string_view name) {
 
 // The checks of options that depend on each other, once every option is read.
 bool check_together(const Options& options, std::string& error) {
-  if (options.headless && !options.seconds && !options.help && !options.version) {
+  // Asked for help or the version, the rest is not run: nothing to refuse.
+  if (options.help || options.version) return true;
+  if (options.headless && !options.seconds) {
     error = "--headless needs --seconds T: a headless run must know when to end";
     return false;
   }
-  if (!options.from.empty() && options.port_digit < 0 && !options.help && !options.version) {
+  if (!options.from.empty() && options.port_digit < 0) {
     error = "--from needs --port D: where the scenes fall depends on the menu's answer";
     return false;
   }
-  if (options.list_scenes && options.port_digit < 0 && !options.help && !options.version) {
+  if (options.list_scenes && options.port_digit < 0) {
     error = "--list-scenes needs --port D: where the scenes fall depends on the menu's answer";
     return false;
   }
   const bool video_shape_given =
       options.video.fps != 0 || !(options.video.size == VideoSettings{}.size);
-  if (options.headless && video_shape_given && options.video_path.empty() && !options.help &&
-      !options.version) {
+  if (options.headless && video_shape_given && options.video_path.empty()) {
     error = "--fps and --video-size shape a video: give --video FILE as well";
     return false;
   }

@@ -10,11 +10,6 @@ Session::Session(const RunPlan& plan, pc::Drive& drive, Presenter& presenter, Se
                  pc::TraceSink* trace)
     : plan_(plan), drive_(drive), presenter_(presenter), seeks_(seeks), trace_(trace) {}
 
-// The machine goes before the pipeline it hands its last sound to.
-Session::~Session() {
-  machine_.reset();
-}
-
 pc::RunResult Session::run(RunStart start, SessionHooks& hooks) {
   pc::MachineConfig config = plan_.config;
   for (bool after_seek = false;; after_seek = true) {

@@ -33,7 +33,6 @@ class Session {
   // `trace` gets every machine's trace, or none.
   Session(const RunPlan& plan, pc::Drive& drive, Presenter& presenter, SeekSource* seeks,
           pc::TraceSink* trace = nullptr);
-  ~Session();
 
   // Runs machines from `start` until one ends without a seek; its result.
   pc::RunResult run(RunStart start, SessionHooks& hooks);
@@ -46,6 +45,8 @@ class Session {
   Presenter& presenter_;
   SeekSource* seeks_;
   pc::TraceSink* trace_;
+  // In this order: the machine goes first, before the pipeline it hands its
+  // last sound to.
   std::unique_ptr<Pipeline> pipeline_;
   std::unique_ptr<pc::Machine> machine_;
 };
