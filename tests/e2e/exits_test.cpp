@@ -229,11 +229,14 @@ TEST_F(ExitTest, AStopSignalEndsARunThatItsTimerInterruptStarves) {
     arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
     const pid_t pid = start(arguments);
     std::this_thread::sleep_for(std::chrono::milliseconds(c.signal_after_ms));
-    for (int i = 0; *c.signal_once_traced && i < 600; ++i) {
-      if (staged_file_holds(pid, dir, c.signal_once_traced)) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    bool traced = !*c.signal_once_traced;
+    for (int i = 0; !traced && i < 600; ++i) {
+      traced = staged_file_holds(pid, dir, c.signal_once_traced);
+      if (!traced) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     kill(pid, SIGTERM);
+    // Said apart: a run that never got there would fail on its status below.
+    EXPECT_TRUE(traced) << "no " << c.signal_once_traced << " in the trace within 60 s";
     ASSERT_EQ(wait_at_most(pid, std::chrono::seconds(20)), c.status) << output();
     const std::vector<std::string> lines = own_lines(output());
     if (*c.says) {
