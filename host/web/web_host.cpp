@@ -1,5 +1,7 @@
 #include "host/web/web_host.h"
 
+#include <utility>
+
 #include "host/outputs/picture_rgb.h"
 #include "host/web/page_calls.h"
 #include "host/web/timeline_json.h"
@@ -46,10 +48,7 @@ void WebHost::audio_block(const pc::AudioBlock& block) {
 }
 
 std::optional<int64_t> WebHost::take_seek() {
-  const int64_t frame = seek_frame_;
-  seek_frame_ = -1;
-  if (frame < 0) return std::nullopt;
-  return frame;
+  return std::exchange(seek_frame_, std::nullopt);
 }
 
 void WebHost::pace(int64_t now_ns, pc::MachineInput& input) {
@@ -79,7 +78,7 @@ void WebHost::leave() {
 }
 
 void WebHost::pass_input(pc::MachineInput& input) {
-  if (seek_frame_ >= 0) leave();
+  if (seek_frame_) leave();
   if (stop_queued_) {
     stop_queued_ = false;
     input.request_stop();

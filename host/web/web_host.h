@@ -68,7 +68,7 @@ class WebHost : public host::Presenter, public host::AudioBlockSink, public host
   std::vector<float> sound_;
   std::deque<KeyEvent> keys_;
   bool stop_queued_ = false;
-  int64_t seek_frame_ = -1;
+  std::optional<int64_t> seek_frame_;
   // A run left for a seek: what it still hands over (its last sound, as the
   // machine ends it) is not for the page.
   bool left_ = false;

@@ -131,6 +131,9 @@ EMSCRIPTEN_KEEPALIVE int web_set_module(const uint8_t* bytes, int size, int drop
   if (dropped) {
     session().restart_wanted = true;
     session().start_frame = 0;
+    // The show starts again with the module: a seek asked for meanwhile
+    // would run the fresh machine with the old one.
+    session().host.take_seek();
     if (session().running) session().host.queue_stop();
   }
   return check.playable ? 1 : 0;
