@@ -37,7 +37,7 @@ Machine::Machine(const MachineConfig& config, HostLink& host, Drive& drive, Trac
       host_(host),
       trace_(trace),
       pic_(bus_),
-      pit_(bus_, clock_, [this] { pic_.request(0); }),
+      pit_(bus_, clock_, pic_),
       vga_(bus_, clock_),
       keyboard_(memory_, clock_),
       gf1_(config.gus ? std::make_unique<Gf1>(bus_, clock_, config.gus_port, config.gus_tap)

@@ -1,6 +1,7 @@
 #include "pc/vga/vga.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "pc/vga/default_palettes.h"
@@ -33,7 +34,9 @@ Vga::Vga(Bus& bus, const Clock& clock) : clock_(clock) {
               [](void* c) { return static_cast<Vga*>(c)->sequencer_index_; });
   bus.on_write(vga_port::sequencer_data, this, [](void* c, uint8_t v) {
     Vga& self = *static_cast<Vga*>(c);
-    if (self.sequencer_index_ == sequencer_map_mask) self.map_mask_ = v & 0x0F;
+    if (self.sequencer_index_ != sequencer_map_mask) return;
+    self.map_mask_ = v & 0x0F;
+    self.note_write_plane();
   });
   bus.on_read(vga_port::sequencer_data, this, [](void* c) {
     const Vga& self = *static_cast<Vga*>(c);
@@ -87,6 +90,7 @@ void Vga::set_mode(uint8_t mode) {
   pel_mask_ = 0xFF;
   cursor_column_ = 0;
   cursor_row_ = 0;
+  note_write_plane();
   switch (mode) {
     case video_mode::linear_320x200:
       std::memcpy(dac_.data(), vga::mode_13h_dac, sizeof vga::mode_13h_dac);
@@ -101,6 +105,13 @@ void Vga::set_mode(uint8_t mode) {
       std::memcpy(attribute_palette_.data(), vga::text_attribute_palette, 16);
       break;
   }
+}
+
+void Vga::note_write_plane() {
+  const bool one_plane = std::has_single_bit(map_mask_);
+  write_plane_ = mode_ != video_mode::linear_320x200 && one_plane
+                     ? planes_[std::countr_zero(map_mask_)].data()
+                     : nullptr;
 }
 
 void Vga::load_dac(int first, int count, const uint8_t* rgb) {
