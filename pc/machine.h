@@ -196,9 +196,11 @@ class Machine final : public MachineInput {
   void trace(std::string_view event, std::initializer_list<TraceField> fields);
   struct Routine {
     face::FarAddress address;
+    uint32_t linear;  // the address's, for the lookup at every interrupt
     face::InterruptRoutine routine;
     void* context;
   };
+  void add_routine(face::FarAddress address, face::InterruptRoutine routine, void* context);
   // The time of the next timer edge, retrace or scheduled key.
   int64_t next_event_ns() const {
     return std::min({vga_.next_retrace_ns(), pit_.next_event_or_never_ns(),

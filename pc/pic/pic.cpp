@@ -1,7 +1,5 @@
 #include "pc/pic/pic.h"
 
-#include <bit>
-
 namespace pc {
 
 namespace {
@@ -23,21 +21,6 @@ Pic::Pic(Bus& bus) {
   bus.on_write(pic_port::mask, this,
                [](void* pic, uint8_t value) { static_cast<Pic*>(pic)->mask_ = value; });
   bus.on_read(pic_port::mask, this, [](void* pic) { return static_cast<Pic*>(pic)->mask_; });
-}
-
-int Pic::deliverable() const {
-  // The highest-priority line (the lowest bit) that is in service or asks
-  // unmasked: one in service blocks itself and everything below.
-  const auto lines = static_cast<uint8_t>(in_service_ | (request_register_ & ~mask_));
-  if (lines == 0) return -1;
-  const int irq = std::countr_zero(lines);
-  return in_service_ & (1u << irq) ? -1 : irq;
-}
-
-void Pic::acknowledge(int irq) {
-  const uint8_t bit = static_cast<uint8_t>(1u << irq);
-  request_register_ &= static_cast<uint8_t>(~bit);
-  in_service_ |= bit;
 }
 
 void Pic::write_command(uint8_t value) {

@@ -115,8 +115,9 @@ class Vga {
 
   const Clock& clock_;
   uint8_t mode_ = video_mode::text_80x25;
-  std::array<std::array<uint8_t, 0x10000>, 4> planes_{};
-  std::array<uint8_t, 0x8000> text_memory_{};
+  // Both filled by the mode set the constructor makes, so not cleared before.
+  std::array<std::array<uint8_t, 0x10000>, 4> planes_;
+  std::array<uint8_t, 0x8000> text_memory_;
   std::array<uint8_t, 256 * 3> dac_{};
   std::array<uint8_t, 16> attribute_palette_{};
   uint8_t sequencer_index_ = 0;
