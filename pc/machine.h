@@ -255,6 +255,10 @@ class Machine final : public MachineInput {
   HostLink& host_;
   TraceSink* trace_;
   Clock clock_;
+  // The last foreground port read, to notice a polling loop: beside the
+  // clock, as every contact writes both.
+  int last_read_port_ = -1;
+  uint8_t last_read_value_ = 0;
   Bus bus_;
   Memory memory_;
   Pic pic_;
@@ -276,9 +280,6 @@ class Machine final : public MachineInput {
   bool abort_pending_ = false;
   std::string abort_message_;
   int abort_status_ = 0;
-  // The last foreground port read, to notice a polling loop.
-  int last_read_port_ = -1;
-  uint8_t last_read_value_ = 0;
 };
 
 // The machine whose program runs on this thread (for the face functions).

@@ -121,19 +121,26 @@ void Vga::load_dac(int first, int count, const uint8_t* rgb) {
   }
 }
 
+// The component is read once: the store into the DAC's bytes could alias it.
 void Vga::write_dac_data(uint8_t value) {
-  dac_[dac_write_entry_ * 3 + dac_component_] = value & dac_component_mask;
-  if (++dac_component_ == 3) {
+  const int component = dac_component_;
+  dac_[dac_write_entry_ * 3 + component] = value & dac_component_mask;
+  if (component == 2) {
     dac_component_ = 0;
     dac_write_entry_ = (dac_write_entry_ + 1) & 0xFF;
+  } else {
+    dac_component_ = component + 1;
   }
 }
 
 uint8_t Vga::read_dac_data() {
-  const uint8_t value = dac_[dac_read_entry_ * 3 + dac_component_];
-  if (++dac_component_ == 3) {
+  const int component = dac_component_;
+  const uint8_t value = dac_[dac_read_entry_ * 3 + component];
+  if (component == 2) {
     dac_component_ = 0;
     dac_read_entry_ = (dac_read_entry_ + 1) & 0xFF;
+  } else {
+    dac_component_ = component + 1;
   }
   return value;
 }

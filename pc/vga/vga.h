@@ -113,13 +113,10 @@ class Vga {
   uint8_t read_dac_data();
   void render(Picture& picture) const;
 
+  // The registers first, then the memory, so that the registers every access
+  // reads share their cache lines with the machine's clock.
   const Clock& clock_;
   uint8_t mode_ = video_mode::text_80x25;
-  // Both filled by the mode set the constructor makes, so not cleared before.
-  std::array<std::array<uint8_t, 0x10000>, 4> planes_;
-  std::array<uint8_t, 0x8000> text_memory_;
-  std::array<uint8_t, 256 * 3> dac_{};
-  std::array<uint8_t, 16> attribute_palette_{};
   uint8_t sequencer_index_ = 0;
   uint8_t map_mask_ = 0x0F;
   // The one plane the map mask enables, outside the linear mode, where the
@@ -137,6 +134,11 @@ class Vga {
   uint8_t cursor_row_ = 0;
   int64_t retraces_ = 0;
   int64_t next_retrace_ns_ = retrace_start_ns(0);
+  std::array<uint8_t, 256 * 3> dac_{};
+  std::array<uint8_t, 16> attribute_palette_{};
+  // Both filled by the mode set the constructor makes, so not cleared before.
+  std::array<std::array<uint8_t, 0x10000>, 4> planes_;
+  std::array<uint8_t, 0x8000> text_memory_;
 };
 
 }  // namespace pc
