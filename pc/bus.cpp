@@ -81,6 +81,17 @@ uint8_t Bus::unclaimed_read(uint16_t port) {
   return open_bus_value;
 }
 
+uint16_t Bus::read16_as_bytes(uint16_t port) {
+  const uint8_t low = read8(port);
+  const uint8_t high = read8(static_cast<uint16_t>(port + 1));
+  return static_cast<uint16_t>(low | (high << 8));
+}
+
+void Bus::write16_as_bytes(uint16_t port, uint16_t value) {
+  write8(port, static_cast<uint8_t>(value));
+  write8(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
+}
+
 int64_t Bus::next_change_ns(uint16_t port) const {
   const Owned& owned = slot_of_[port]->owned;
   return owned.next_change ? owned.next_change() : -1;

@@ -63,9 +63,7 @@ class Bus {
   uint16_t read16(uint16_t port) {
     const Slot& handlers = slot(port);
     if (handlers.read16) return handlers.read16(handlers.read16_context);
-    const uint8_t low = read8(port);
-    const uint8_t high = read8(static_cast<uint16_t>(port + 1));
-    return static_cast<uint16_t>(low | (high << 8));
+    return read16_as_bytes(port);
   }
   void write16(uint16_t port, uint16_t value) {
     const Slot& handlers = slot(port);
@@ -73,8 +71,7 @@ class Bus {
       handlers.write16(handlers.write16_context, value);
       return;
     }
-    write8(port, static_cast<uint8_t>(value));
-    write8(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
+    write16_as_bytes(port, value);
   }
 
   // The time at which `port`'s value may next change, or -1 if unknown.
@@ -114,6 +111,11 @@ class Bus {
                  void* context);
   void report(uint16_t port, bool write);
   uint8_t unclaimed_read(uint16_t port);
+  // A word access at a port without a word handler, as two byte accesses.
+  // Out of line, so that the word access with a handler, which is the usual
+  // one, keeps no registers of its own and ends in a jump to the handler.
+  uint16_t read16_as_bytes(uint16_t port);
+  void write16_as_bytes(uint16_t port, uint16_t value);
 
   std::vector<std::unique_ptr<Slot>> slots_;
   std::vector<Slot*> slot_of_;

@@ -37,7 +37,7 @@ Machine::Machine(const MachineConfig& config, HostLink& host, Drive& drive, Trac
       host_(host),
       trace_(trace),
       pic_(bus_),
-      pit_(bus_, clock_, [this] { pic_.request(0); }),
+      pit_(bus_, clock_, pic_),
       vga_(bus_, clock_),
       keyboard_(memory_, clock_),
       gf1_(config.gus ? std::make_unique<Gf1>(bus_, clock_, config.gus_port, config.gus_tap)
@@ -45,9 +45,12 @@ Machine::Machine(const MachineConfig& config, HostLink& host, Drive& drive, Trac
       bios_(system_),
       dos_(system_, bios_, drive, config.program_segment) {
   bios_.power_on();
-  routines_.push_back({bios_address::timer_routine,
-                       [](void* bios) { static_cast<Bios*>(bios)->timer_interrupt(); }, &bios_});
-  routines_.push_back({bios_address::bare_iret, [](void*) {}, nullptr});
+  const face::InterruptRoutine bios_timer = [](void* bios) {
+    static_cast<Bios*>(bios)->timer_interrupt();
+  };
+  const face::InterruptRoutine iret_only = [](void*) {};
+  add_routine(bios_address::timer_routine, bios_timer, &bios_);
+  add_routine(bios_address::bare_iret, iret_only, nullptr);
   bus_.on_unclaimed([this](uint16_t port, bool write) {
     this->trace("unclaimed_port", {{"port", port}, {"access", write ? "write" : "read"}});
   });
@@ -204,7 +207,7 @@ void Machine::run_interrupt(uint8_t vector) {
 const Machine::Routine* Machine::find_routine(face::FarAddress address) const {
   const uint32_t at = linear(address);
   for (const Routine& routine : routines_) {
-    if (linear(routine.address) == at) return &routine;
+    if (routine.linear == at) return &routine;
   }
   return nullptr;
 }
@@ -355,8 +358,12 @@ face::FarAddress Machine::interrupt_routine_address(face::InterruptRoutine routi
   const face::FarAddress address{
       static_cast<uint16_t>(first_routine_offset + program_routines * routine_offset_step),
       static_cast<uint16_t>(dos_.program_segment() + code_segment_offset)};
-  routines_.push_back({address, routine, context});
+  add_routine(address, routine, context);
   return address;
+}
+
+void Machine::add_routine(face::FarAddress address, face::InterruptRoutine routine, void* context) {
+  routines_.push_back({address, linear(address), routine, context});
 }
 
 void Machine::chain_interrupt(face::FarAddress previous) {

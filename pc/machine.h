@@ -196,9 +196,11 @@ class Machine final : public MachineInput {
   void trace(std::string_view event, std::initializer_list<TraceField> fields);
   struct Routine {
     face::FarAddress address;
+    uint32_t linear;  // the address's, for the lookup at every interrupt
     face::InterruptRoutine routine;
     void* context;
   };
+  void add_routine(face::FarAddress address, face::InterruptRoutine routine, void* context);
   // The time of the next timer edge, retrace or scheduled key.
   int64_t next_event_ns() const {
     return std::min({vga_.next_retrace_ns(), pit_.next_event_or_never_ns(),
@@ -253,6 +255,10 @@ class Machine final : public MachineInput {
   HostLink& host_;
   TraceSink* trace_;
   Clock clock_;
+  // The last foreground port read, to notice a polling loop: beside the
+  // clock, as every contact writes both.
+  int last_read_port_ = -1;
+  uint8_t last_read_value_ = 0;
   Bus bus_;
   Memory memory_;
   Pic pic_;
@@ -274,9 +280,6 @@ class Machine final : public MachineInput {
   bool abort_pending_ = false;
   std::string abort_message_;
   int abort_status_ = 0;
-  // The last foreground port read, to notice a polling loop.
-  int last_read_port_ = -1;
-  uint8_t last_read_value_ = 0;
 };
 
 // The machine whose program runs on this thread (for the face functions).

@@ -61,14 +61,38 @@ uint16_t gus_position_low16(uint16_t base) {
                                ((low >> address_low_shift) & address_low_bits));
 }
 
+namespace {
+// The ports of a card-memory poke, worked out once for a run of bytes.
+struct PokePorts {
+  uint16_t register_select;
+  uint16_t data_16;
+  uint16_t data_8;
+  uint16_t dram_data;
+};
+
+PokePorts poke_ports(uint16_t base) {
+  return {port(base, gus_port::register_select), port(base, gus_port::data_16),
+          port(base, gus_port::data_8), port(base, gus_port::dram_data)};
+}
+
+// The accesses of gus_write16 and gus_write8 to the address registers, then
+// the byte.
+inline void poke(const PokePorts& ports, uint32_t address, uint8_t value) {
+  face::port_out(ports.register_select, gus_reg::dram_address_low);
+  face::port_out16(ports.data_16, static_cast<uint16_t>(address));
+  face::port_out(ports.register_select, gus_reg::dram_address_high);
+  face::port_out(ports.data_8, static_cast<uint8_t>(address >> 16));
+  face::port_out(ports.dram_data, value);
+}
+}  // namespace
+
 void gus_poke(uint16_t base, uint32_t address, uint8_t value) {
-  gus_write16(base, gus_reg::dram_address_low, static_cast<uint16_t>(address));
-  gus_write8(base, gus_reg::dram_address_high, static_cast<uint8_t>(address >> 16));
-  face::port_out(port(base, gus_port::dram_data), value);
+  poke(poke_ports(base), address, value);
 }
 
 void gus_poke_bytes(uint16_t base, uint32_t address, const uint8_t* bytes, uint16_t count) {
-  for (uint16_t i = 0; i < count; ++i) gus_poke(base, address + i, bytes[i]);
+  const PokePorts ports = poke_ports(base);
+  for (uint16_t i = 0; i < count; ++i) poke(ports, address + i, bytes[i]);
 }
 
 }  // namespace intro

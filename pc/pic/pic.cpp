@@ -11,26 +11,16 @@ constexpr uint8_t specific_bit = 0x40;
 }  // namespace
 
 Pic::Pic(Bus& bus) {
-  bus.on_write(pic_port::command, [this](uint8_t value) { write_command(value); });
-  bus.on_read(pic_port::command,
-              [this] { return read_in_service_ ? in_service_ : request_register_; });
-  bus.on_write(pic_port::mask, [this](uint8_t value) { mask_ = value; });
-  bus.on_read(pic_port::mask, [this] { return mask_; });
-}
-
-int Pic::deliverable() const {
-  for (int irq = 0; irq < 8; ++irq) {
-    const uint8_t bit = static_cast<uint8_t>(1u << irq);
-    if (in_service_ & bit) return -1;  // blocks itself and everything below
-    if ((request_register_ & bit) && !(mask_ & bit)) return irq;
-  }
-  return -1;
-}
-
-void Pic::acknowledge(int irq) {
-  const uint8_t bit = static_cast<uint8_t>(1u << irq);
-  request_register_ &= static_cast<uint8_t>(~bit);
-  in_service_ |= bit;
+  // Plain handlers: the timer routine ends every interrupt at the command port.
+  bus.on_write(pic_port::command, this,
+               [](void* pic, uint8_t value) { static_cast<Pic*>(pic)->write_command(value); });
+  bus.on_read(pic_port::command, this, [](void* context) {
+    const Pic& pic = *static_cast<Pic*>(context);
+    return pic.read_in_service_ ? pic.in_service_ : pic.request_register_;
+  });
+  bus.on_write(pic_port::mask, this,
+               [](void* pic, uint8_t value) { static_cast<Pic*>(pic)->mask_ = value; });
+  bus.on_read(pic_port::mask, this, [](void* pic) { return static_cast<Pic*>(pic)->mask_; });
 }
 
 void Pic::write_command(uint8_t value) {
@@ -47,13 +37,8 @@ void Pic::write_command(uint8_t value) {
     in_service_ &= static_cast<uint8_t>(~(1u << (value & 7)));
     return;
   }
-  for (int irq = 0; irq < 8; ++irq) {  // the highest-priority line in service
-    const uint8_t bit = static_cast<uint8_t>(1u << irq);
-    if (in_service_ & bit) {
-      in_service_ &= static_cast<uint8_t>(~bit);
-      return;
-    }
-  }
+  // The highest-priority line in service, the lowest bit, ends.
+  in_service_ &= static_cast<uint8_t>(in_service_ - 1);
 }
 
 }  // namespace pc

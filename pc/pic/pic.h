@@ -3,6 +3,7 @@
 // it blocks itself and every lower-priority line (IRQ0 is the highest).
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "pc/bus.h"
@@ -22,10 +23,21 @@ class Pic {
   explicit Pic(Bus& bus);
 
   void request(int irq) { request_register_ |= static_cast<uint8_t>(1u << irq); }
-  // The line to deliver next, or -1.
-  int deliverable() const;
+  // The line to deliver next, or -1: the highest-priority line (the lowest
+  // bit) that is in service or asks unmasked, as one in service blocks
+  // itself and everything below. Inline: asked at every interrupt.
+  int deliverable() const {
+    const auto lines = static_cast<uint8_t>(in_service_ | (request_register_ & ~mask_));
+    if (lines == 0) return -1;
+    const int irq = std::countr_zero(lines);
+    return in_service_ & (1u << irq) ? -1 : irq;
+  }
   // The processor takes line `irq`: it becomes in-service.
-  void acknowledge(int irq);
+  void acknowledge(int irq) {
+    const auto bit = static_cast<uint8_t>(1u << irq);
+    request_register_ &= static_cast<uint8_t>(~bit);
+    in_service_ |= bit;
+  }
 
   uint8_t in_service() const { return in_service_; }
   uint8_t requests() const { return request_register_; }

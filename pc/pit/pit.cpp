@@ -12,21 +12,23 @@ constexpr uint8_t access_high_only = 2;
 constexpr uint32_t full_count = 65536;
 }  // namespace
 
-Pit::Pit(Bus& bus, Clock& clock, RaiseIrq0 raise_irq0)
-    : clock_(clock), raise_irq0_(std::move(raise_irq0)) {
+Pit::Pit(Bus& bus, Clock& clock, Pic& pic) : clock_(clock), pic_(pic) {
   schedule_next_edge();
   // Programming may bring the next edge forward: contacts look again.
-  bus.on_write(pit_port::control, [this](uint8_t value) {
-    write_control(value);
-    clock_.end_quick_path();
+  bus.on_write(pit_port::control, this, [](void* context, uint8_t value) {
+    Pit& pit = *static_cast<Pit*>(context);
+    pit.write_control(value);
+    pit.clock_.end_quick_path();
   });
-  bus.on_write(pit_port::channel_0, [this](uint8_t value) {
-    write_channel_0(value);
-    clock_.end_quick_path();
+  bus.on_write(pit_port::channel_0, this, [](void* context, uint8_t value) {
+    Pit& pit = *static_cast<Pit*>(context);
+    pit.write_channel_0(value);
+    pit.clock_.end_quick_path();
   });
-  bus.on_read(pit_port::channel_0, [this] { return read_channel_0(); });
-  bus.on_write(pit_port::channel_1, [](uint8_t) {});
-  bus.on_write(pit_port::channel_2, [](uint8_t) {});
+  bus.on_read(pit_port::channel_0, this,
+              [](void* pit) { return static_cast<Pit*>(pit)->read_channel_0(); });
+  bus.on_write(pit_port::channel_1, nullptr, [](void*, uint8_t) {});
+  bus.on_write(pit_port::channel_2, nullptr, [](void*, uint8_t) {});
 }
 
 int64_t Pit::edge_ns(int64_t k) const {
@@ -47,7 +49,7 @@ void Pit::run_event() {
     next_edge_ = 1;
   }
   schedule_next_edge();
-  raise_irq0_();
+  pic_.request(0);
 }
 
 void Pit::write_control(uint8_t value) {

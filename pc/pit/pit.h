@@ -4,10 +4,10 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "pc/bus.h"
 #include "pc/clock.h"
+#include "pc/pic/pic.h"
 
 namespace pc {
 
@@ -22,9 +22,8 @@ constexpr uint16_t control = 0x43;  // control word: channel, access, mode, BCD
 
 class Pit {
  public:
-  using RaiseIrq0 = std::function<void()>;
-
-  Pit(Bus& bus, Clock& clock, RaiseIrq0 raise_irq0);
+  // Channel 0's output is wired to the interrupt controller's line 0.
+  Pit(Bus& bus, Clock& clock, Pic& pic);
 
   // The time of the next IRQ0 edge, or -1 while the channel is stopped.
   int64_t next_event_ns() const { return running_ ? next_edge_ns_ : -1; }
@@ -45,7 +44,7 @@ class Pit {
   void schedule_next_edge();
 
   Clock& clock_;
-  RaiseIrq0 raise_irq0_;
+  Pic& pic_;
   uint32_t divisor_ = 65536;
   uint8_t access_mode_ = 3;  // 1: low byte, 2: high byte, 3: low then high
   bool expect_high_byte_ = false;

@@ -1,6 +1,7 @@
 #include "pc/vga/vga.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "pc/vga/default_palettes.h"
@@ -33,7 +34,9 @@ Vga::Vga(Bus& bus, const Clock& clock) : clock_(clock) {
               [](void* c) { return static_cast<Vga*>(c)->sequencer_index_; });
   bus.on_write(vga_port::sequencer_data, this, [](void* c, uint8_t v) {
     Vga& self = *static_cast<Vga*>(c);
-    if (self.sequencer_index_ == sequencer_map_mask) self.map_mask_ = v & 0x0F;
+    if (self.sequencer_index_ != sequencer_map_mask) return;
+    self.map_mask_ = v & 0x0F;
+    self.note_write_plane();
   });
   bus.on_read(vga_port::sequencer_data, this, [](void* c) {
     const Vga& self = *static_cast<Vga*>(c);
@@ -87,6 +90,7 @@ void Vga::set_mode(uint8_t mode) {
   pel_mask_ = 0xFF;
   cursor_column_ = 0;
   cursor_row_ = 0;
+  note_write_plane();
   switch (mode) {
     case video_mode::linear_320x200:
       std::memcpy(dac_.data(), vga::mode_13h_dac, sizeof vga::mode_13h_dac);
@@ -103,6 +107,13 @@ void Vga::set_mode(uint8_t mode) {
   }
 }
 
+void Vga::note_write_plane() {
+  const bool one_plane = std::has_single_bit(map_mask_);
+  write_plane_ = mode_ != video_mode::linear_320x200 && one_plane
+                     ? planes_[std::countr_zero(map_mask_)].data()
+                     : nullptr;
+}
+
 void Vga::load_dac(int first, int count, const uint8_t* rgb) {
   for (int i = 0; i < count; ++i) {
     const int entry = (first + i) & 0xFF;
@@ -110,19 +121,26 @@ void Vga::load_dac(int first, int count, const uint8_t* rgb) {
   }
 }
 
+// The component is read once: the store into the DAC's bytes could alias it.
 void Vga::write_dac_data(uint8_t value) {
-  dac_[dac_write_entry_ * 3 + dac_component_] = value & dac_component_mask;
-  if (++dac_component_ == 3) {
+  const int component = dac_component_;
+  dac_[dac_write_entry_ * 3 + component] = value & dac_component_mask;
+  if (component == 2) {
     dac_component_ = 0;
     dac_write_entry_ = (dac_write_entry_ + 1) & 0xFF;
+  } else {
+    dac_component_ = component + 1;
   }
 }
 
 uint8_t Vga::read_dac_data() {
-  const uint8_t value = dac_[dac_read_entry_ * 3 + dac_component_];
-  if (++dac_component_ == 3) {
+  const int component = dac_component_;
+  const uint8_t value = dac_[dac_read_entry_ * 3 + component];
+  if (component == 2) {
     dac_component_ = 0;
     dac_read_entry_ = (dac_read_entry_ + 1) & 0xFF;
+  } else {
+    dac_component_ = component + 1;
   }
   return value;
 }

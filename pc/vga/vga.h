@@ -5,7 +5,6 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -52,6 +51,9 @@ constexpr int64_t vga_retrace_end_line = 414;  // the sync pulse lasts two lines
 class Vga {
  public:
   Vga(Bus& bus, const Clock& clock);
+  // It points into itself (the plane a write reaches).
+  Vga(const Vga&) = delete;
+  Vga& operator=(const Vga&) = delete;
 
   // What the BIOS mode set does: registers to the mode's defaults, video
   // memory cleared, the mode's default colours loaded.
@@ -73,6 +75,10 @@ class Vga {
       planes_[offset & 3][offset >> 2] = value;
       return;
     }
+    if (write_plane_) {
+      write_plane_[offset] = value;
+      return;
+    }
     for (unsigned mask = map_mask_, plane = 0; mask != 0; mask >>= 1, ++plane) {
       if (mask & 1) planes_[plane][offset] = value;
     }
@@ -80,9 +86,8 @@ class Vga {
   // `count` bytes from `offset` on, as a block copy stores them. The usual
   // block, a row into one plane that does not wrap, is copied here inline.
   void write_window_block(uint16_t offset, const uint8_t* source, uint16_t count) {
-    const bool one_plane = std::has_single_bit(map_mask_);
-    if (mode_ != video_mode::linear_320x200 && one_plane && count <= 0x10000 - offset) {
-      std::memcpy(&planes_[std::countr_zero(map_mask_)][offset], source, count);
+    if (write_plane_ && count <= 0x10000 - offset) {
+      std::memcpy(write_plane_ + offset, source, count);
       return;
     }
     write_window_block_in_parts(offset, source, count);
@@ -102,18 +107,22 @@ class Vga {
 
  private:
   void write_window_block_in_parts(uint16_t offset, const uint8_t* source, uint16_t count);
+  // Notes the plane the writes reach, after the mode or the map mask changed.
+  void note_write_plane();
   void write_dac_data(uint8_t value);
   uint8_t read_dac_data();
   void render(Picture& picture) const;
 
+  // The registers first, then the memory, so that the registers every access
+  // reads share their cache lines with the machine's clock.
   const Clock& clock_;
   uint8_t mode_ = video_mode::text_80x25;
-  std::array<std::array<uint8_t, 0x10000>, 4> planes_{};
-  std::array<uint8_t, 0x8000> text_memory_{};
-  std::array<uint8_t, 256 * 3> dac_{};
-  std::array<uint8_t, 16> attribute_palette_{};
   uint8_t sequencer_index_ = 0;
   uint8_t map_mask_ = 0x0F;
+  // The one plane the map mask enables, outside the linear mode, where the
+  // window's writes go straight; null for several planes or none, and in the
+  // linear mode, whose writes go through the mask and the mode each time.
+  uint8_t* write_plane_ = nullptr;
   uint8_t graphics_index_ = 0;
   uint8_t read_map_ = 0;
   uint8_t pel_mask_ = 0xFF;
@@ -125,6 +134,11 @@ class Vga {
   uint8_t cursor_row_ = 0;
   int64_t retraces_ = 0;
   int64_t next_retrace_ns_ = retrace_start_ns(0);
+  std::array<uint8_t, 256 * 3> dac_{};
+  std::array<uint8_t, 16> attribute_palette_{};
+  // Both filled by the mode set the constructor makes, so not cleared before.
+  std::array<std::array<uint8_t, 0x10000>, 4> planes_;
+  std::array<uint8_t, 0x8000> text_memory_;
 };
 
 }  // namespace pc

@@ -32,6 +32,60 @@ TEST(VgaTest, PlanarWritesLandInThePlanesOfTheMapMask) {
   for (int x = 0; x < 8; ++x) EXPECT_EQ(picture.pixels[x], expected[x]) << "pixel " << x;
 }
 
+// The byte at `offset` of `plane`, read through the read map in a planar mode.
+uint8_t plane_byte(pc::Bus& bus, const pc::Vga& vga, uint8_t plane, uint16_t offset) {
+  bus.write8(pc::vga_port::graphics_index, pc::graphics_read_map_select);
+  bus.write8(pc::vga_port::graphics_data, plane);
+  return vga.read_window(offset);
+}
+
+std::vector<uint8_t> planes_at(pc::Bus& bus, const pc::Vga& vga, uint16_t offset) {
+  std::vector<uint8_t> bytes;
+  for (uint8_t plane = 0; plane < 4; ++plane) bytes.push_back(plane_byte(bus, vga, plane, offset));
+  return bytes;
+}
+
+TEST(VgaTest, WindowWritesFollowTheMaskAsItChangesAndAsModeSetsResetIt) {
+  pc::Bus bus;
+  pc::Clock clock;
+  pc::Vga vga(bus, clock);
+  auto set_map_mask = [&](uint8_t mask) {
+    bus.write8(pc::vga_port::sequencer_index, pc::sequencer_map_mask);
+    bus.write8(pc::vga_port::sequencer_data, mask);
+  };
+  vga.set_mode(pc::video_mode::planar_320x200);
+  set_map_mask(0x04);
+  vga.write_window(10, 0xAA);
+  EXPECT_EQ(planes_at(bus, vga, 10), (std::vector<uint8_t>{0, 0, 0xAA, 0}));
+  set_map_mask(0x03);
+  vga.write_window(10, 0x11);
+  EXPECT_EQ(planes_at(bus, vga, 10), (std::vector<uint8_t>{0x11, 0x11, 0xAA, 0}));
+  set_map_mask(0x08);
+  vga.write_window(10, 0x22);
+  EXPECT_EQ(planes_at(bus, vga, 10), (std::vector<uint8_t>{0x11, 0x11, 0xAA, 0x22}));
+  // An index other than the map mask's leaves the mask as it is.
+  bus.write8(pc::vga_port::sequencer_index, 0x01);
+  bus.write8(pc::vga_port::sequencer_data, 0x01);
+  vga.write_window(12, 0x33);
+  EXPECT_EQ(planes_at(bus, vga, 12), (std::vector<uint8_t>{0, 0, 0, 0x33}));
+
+  // A mode set enables every plane again.
+  vga.set_mode(pc::video_mode::planar_320x200);
+  vga.write_window(11, 0x55);
+  EXPECT_EQ(planes_at(bus, vga, 11), (std::vector<uint8_t>(4, 0x55)));
+  EXPECT_EQ(planes_at(bus, vga, 10), (std::vector<uint8_t>(4, 0)));
+
+  // The linear mode addresses every byte, whatever mask was set before.
+  set_map_mask(0x01);
+  vga.set_mode(pc::video_mode::linear_320x200);
+  set_map_mask(0x01);
+  const uint8_t pixels[] = {1, 2, 3, 4};
+  vga.write_window(21, 0x77);
+  vga.write_window_block(40, pixels, sizeof pixels);
+  EXPECT_EQ(vga.read_window(21), 0x77);
+  for (uint16_t i = 0; i < 4; ++i) EXPECT_EQ(vga.read_window(40 + i), pixels[i]);
+}
+
 TEST(VgaTest, PlanarValuesAbove7ShowDacEntries16To23) {
   TestMachine test;
   test.host.keep_pictures = true;
@@ -121,6 +175,7 @@ TEST(VgaBlockTest, ABlockCopyStoresWhatByteWritesWouldInEitherMode) {
   const Case cases[] = {
       {0x0D, 0x0F, 0xFF80}, {0x0D, 0x0F, 0x0100}, {0x0D, 0x02, 0x0100}, {0x0D, 0x08, 0xFF80},
       {0x0D, 0x05, 0x0100}, {0x0D, 0x00, 0x0100}, {0x13, 0x0F, 0xFF80}, {0x13, 0x0F, 0x0100},
+      {0x13, 0x02, 0x0100},  // the linear mode ignores a mask of one plane
   };
   std::vector<uint8_t> data(300);
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7 + 1);
