@@ -53,7 +53,7 @@ const portGiven = params.has('port');
 
 const state = {
   frame: -1, mode: textMode, ended: false, exitStatus: null,
-  menuDone: portGiven, messages: [], modes: [], runs: 0,
+  menuDone: portGiven, messages: [], modes: [], runs: 0, keysPressed: 0,
   picturesMade: 0, refreshes: 0, refreshesWithNewPicture: 0, picturesNotShown: 0,
   lateRefreshes: 0, repeatedRefreshes: 0, sleptMs: 0, capture: null,
   // The timeline, the moment shown, and the seeks made (with how long each
@@ -539,6 +539,7 @@ document.addEventListener('visibilitychange', () => {
 
 function pressKey(key) {
   if (!intro) return;
+  ++state.keysPressed;
   intro._web_press_key(key.ascii, key.scan);
 }
 
