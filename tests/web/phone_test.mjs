@@ -87,6 +87,7 @@ try {
   // --- upright, at the port menu --------------------------------------------------
   {
     const page = await openPageWith(session.browser, errors, phoneMetrics());
+    await page.addInitScript(watchFullScreen);
     await page.goto(session.url);
     await waitFor(page, () => window.introPage?.state.picturesMade > 0, null, patience);
     await refreshed(page);
@@ -109,6 +110,12 @@ try {
     await refreshed(page);
     check('a tap on the screen is one key, not one more for the click that follows it',
           (await pageState(page)).keysPressed === 1, `${(await pageState(page)).keysPressed} keys`);
+    await tapCentre(page, '#fullscreen');
+    await waitFor(page, () => window.fullScreenCalls.includes('lock landscape'), null, patience);
+    check('"Full screen" fills the screen with the page and asks for landscape',
+          JSON.stringify(await fullScreenCalls(page)) ===
+            JSON.stringify(['sound', 'page', 'lock landscape']),
+          JSON.stringify(await fullScreenCalls(page)));
     await page.close();
   }
 

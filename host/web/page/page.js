@@ -160,7 +160,7 @@ function clockMs() {
   return held(now, 'page');
 }
 
-// Needs a user's gesture (see onActivation); later gestures find it started.
+// Needs a user's gesture (see press.js); later gestures find it started.
 function startSound() {
   if (audio.starting) return audio.starting;
   soundHint.hidden = true;
