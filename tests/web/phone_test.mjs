@@ -64,7 +64,8 @@ const smallTargets = (page, least) => page.evaluate((size) =>
     .map(({ name, width, height }) => `${name} ${width}x${height}`), least);
 const visibleTargets = (page) => page.evaluate(() =>
   [...document.querySelectorAll('button, .button')].filter((e) => e.checkVisibility()).length);
-const panelShown = (page) => page.evaluate(() => document.getElementById('panel').checkVisibility());
+const panelShown = (page) =>
+  page.evaluate(() => document.getElementById('panel').checkVisibility());
 // Until two display refreshes after this call have come.
 const refreshed = async (page) => {
   const from = (await pageState(page)).refreshes;
@@ -132,14 +133,16 @@ try {
             near(screenBox.x, (844 - 520) / 2) && !(await panelShown(page)),
           JSON.stringify(screenBox));
     await tapCentre(page, '#screen');
-    const sounding = await waitFor(page, () => window.introPage.clocks().audioMs > 0, null, patience);
+    const sounding = await waitFor(page, () => window.introPage.clocks().audioMs > 0, null,
+                                   patience);
     const full = await waitFor(page, () => document.fullscreenElement === document.documentElement,
                                null, patience);
     const tapped = await pageState(page);
     check('the first tap starts the sound and asks for full screen and landscape, and is no key',
           sounding && JSON.stringify(await fullScreenCalls(page)) ===
             JSON.stringify(['sound', 'page', 'lock landscape']) && tapped.keysPressed === 0,
-          JSON.stringify({ sounding, calls: await fullScreenCalls(page), keys: tapped.keysPressed }));
+          JSON.stringify({ sounding, calls: await fullScreenCalls(page),
+                           keys: tapped.keysPressed }));
     const runs = await waitFor(page, (f) => window.introPage.state.frame > f + 70, tapped.frame,
                                patience);
     check('the show plays on', runs && !(await pageState(page)).ended);
@@ -231,6 +234,7 @@ try {
     const shown = await pageState(page);
     const address = await page.evaluate(() => location.href);
     const wanted = (Math.floor(shown.seconds * 100) / 100).toFixed(2);
+    const messageLine = () => page.locator('#message').textContent();
     for (const [way, install, expected] of [
       ['the share sheet', () => {
         navigator.share = async ({ url }) => { window.handedOn = url; };
@@ -250,8 +254,8 @@ try {
       check(`Share through ${way} hands on the link to the frame shown, and says so`,
             link === address && new URL(link).searchParams.get('t') === wanted &&
               new URL(link).searchParams.get('port') === '2' &&
-              (await page.locator('#message').textContent()) === expected,
-            JSON.stringify({ link, address, wanted, message: await page.locator('#message').textContent() }));
+              (await messageLine()) === expected,
+            JSON.stringify({ link, address, wanted, message: await messageLine() }));
     }
     const told = (await pageState(page)).messages.length;
     await page.evaluate(() => {
@@ -259,8 +263,8 @@ try {
     });
     await tapCentre(page, '#share');
     await refreshed(page);
-    check('a share the user cancels says nothing',
-          (await pageState(page)).messages.length === told, (await pageState(page)).messages.join('; '));
+    const messages = (await pageState(page)).messages;
+    check('a share the user cancels says nothing', messages.length === told, messages.join('; '));
     await page.close();
   }
 

@@ -11,20 +11,21 @@
 // the controls stay hidden until the screen is touched.
 
 // The 4:3 area of one graphics pixel per column, as on a monitor.
-export const screenUnit = { width: 320, height: 240 };
+const screenUnit = { width: 320, height: 240 };
 
 // How long revealed controls stay up without a touch.
 const controlsShownMs = 5000;
 
 // The largest whole multiple of 320x240 within `width` x `height` (device
 // pixels), or null when not even one fits.
-export function wholeMultiple(width, height) {
-  const scale = Math.min(Math.floor(width / screenUnit.width), Math.floor(height / screenUnit.height));
+function wholeMultiple(width, height) {
+  const scale = Math.min(Math.floor(width / screenUnit.width),
+                         Math.floor(height / screenUnit.height));
   return scale >= 1 ? { width: screenUnit.width * scale, height: screenUnit.height * scale } : null;
 }
 
 // The largest 4:3 area within `width` x `height`, in whole units.
-export function largest4by3(width, height) {
+function largest4by3(width, height) {
   return width * 3 <= height * 4
     ? { width, height: Math.floor((width * 3) / 4) }
     : { width: Math.floor((height * 4) / 3), height };
@@ -33,7 +34,7 @@ export function largest4by3(width, height) {
 // The page's arrangement for a viewport of `width` x `height` CSS pixels at
 // `ratio` device pixels each: whether it is compact (the largest 4:3 area)
 // and, if so, whether the controls lie over the picture.
-export function arrangement({ width, height, ratio, coarse, fullScreen }) {
+function arrangement({ width, height, ratio, coarse, fullScreen }) {
   const compact = coarse || !wholeMultiple(Math.floor(width * ratio), Math.floor(height * ratio));
   return { compact, overlay: compact && (fullScreen || width > height) };
 }
@@ -41,9 +42,10 @@ export function arrangement({ width, height, ratio, coarse, fullScreen }) {
 // The screen's box in CSS pixels for the room given (CSS pixels): whole
 // multiples of 320x240 device pixels, or with `fill` (or where none fits)
 // the largest 4:3 area.
-export function screenBoxSize({ width, height, ratio, fill }) {
+function screenBoxSize({ width, height, ratio, fill }) {
   const room = { width: Math.floor(width * ratio), height: Math.floor(height * ratio) };
-  const size = (!fill && wholeMultiple(room.width, room.height)) || largest4by3(room.width, room.height);
+  const size = (!fill && wholeMultiple(room.width, room.height)) ||
+    largest4by3(room.width, room.height);
   return { width: size.width / ratio, height: size.height / ratio };
 }
 
@@ -76,10 +78,12 @@ export function pageLayout({ stage, screenBox, panel }) {
     screenBox.style.height = `${box.height}px`;
   }
 
-  // Touches on the controls keep them up.
-  panel.addEventListener('pointerdown', () => {
-    if (body.classList.contains('controls-shown')) hideLater();
-  });
+  // Touches on the controls keep them up, a drag along the timeline too.
+  for (const type of ['pointerdown', 'pointermove']) {
+    panel.addEventListener(type, () => {
+      if (body.classList.contains('controls-shown')) hideLater();
+    });
+  }
   window.addEventListener('resize', layout);
   document.addEventListener('fullscreenchange', layout);
   coarse.addEventListener('change', layout);
