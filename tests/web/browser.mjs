@@ -53,14 +53,37 @@ export async function openBrowser(webDir) {
   };
 }
 
-// A new page that records console errors and uncaught exceptions.
-export async function openPage(browser, errors) {
-  const page = await browser.newPage({ viewport: { width: 800, height: 700 } });
+function recordErrors(page, errors) {
   page.on('console', (entry) => {
     if (entry.type() === 'error') errors.push(`console: ${entry.text()}`);
   });
   page.on('pageerror', (error) => errors.push(`page: ${error.message}`));
   return page;
+}
+
+// A new page that records console errors and uncaught exceptions.
+export async function openPage(browser, errors) {
+  return recordErrors(await browser.newPage({ viewport: { width: 800, height: 700 } }), errors);
+}
+
+// A phone's metrics: 390x844 CSS pixels at three device pixels each, touch,
+// a mobile browser's user agent; `landscape` turns it on its side.
+export function phoneMetrics({ landscape = false } = {}) {
+  return {
+    viewport: landscape ? { width: 844, height: 390 } : { width: 390, height: 844 },
+    deviceScaleFactor: 3, isMobile: true, hasTouch: true,
+    userAgent: 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 ' +
+      '(KHTML, like Gecko) Chrome/130.0.0.0 Mobile Safari/537.36',
+  };
+}
+
+// A new page in a context of its own with `metrics` (e.g. phoneMetrics()),
+// recording errors as openPage does; closing the page closes the context.
+export async function openPageWith(browser, errors, metrics) {
+  const context = await browser.newContext(metrics);
+  const page = await context.newPage();
+  page.on('close', () => context.close());
+  return recordErrors(page, errors);
 }
 
 export function pageState(page) {

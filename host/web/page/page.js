@@ -4,7 +4,11 @@
 // clock the machine is paced against. Under the screen, the timeline of the
 // show's first pass plays, pauses, steps and seeks it.
 import createIntro from './intro.js';
+import { enterFullScreen, toggleFullScreen } from './full_screen.js';
 import { pcKey } from './keys.js';
+import { pageLayout } from './layout.js';
+import { onPress } from './press.js';
+import { shareLink } from './share.js';
 import {
   addressStart, clampSeconds, nextSceneStart, previousSceneStart, shareableSearch, startSeconds,
 } from './timeline.js';
@@ -17,9 +21,10 @@ const messageLine = document.getElementById('message');
 const portButtons = document.getElementById('ports');
 const soundHint = document.getElementById('sound-hint');
 const context2d = screen.getContext('2d', { alpha: false });
+const { layout, revealControls } = pageLayout({
+  stage, screenBox, panel: document.getElementById('panel'),
+});
 
-// The 4:3 area of one graphics pixel per column, as on a monitor.
-const screenUnit = { width: 320, height: 240 };
 const spaceKey = { ascii: 0x20, scan: 0x39 };
 const textMode = 0x03;
 
@@ -48,7 +53,7 @@ const portGiven = params.has('port');
 
 const state = {
   frame: -1, mode: textMode, ended: false, exitStatus: null,
-  menuDone: portGiven, messages: [], modes: [], runs: 0,
+  menuDone: portGiven, messages: [], modes: [], runs: 0, keysPressed: 0,
   picturesMade: 0, refreshes: 0, refreshesWithNewPicture: 0, picturesNotShown: 0,
   lateRefreshes: 0, repeatedRefreshes: 0, sleptMs: 0, capture: null,
   // The timeline, the moment shown, and the seeks made (with how long each
@@ -155,7 +160,7 @@ function clockMs() {
   return held(now, 'page');
 }
 
-// Needs a user's gesture; later gestures find it started.
+// Needs a user's gesture (see press.js); later gestures find it started.
 function startSound() {
   if (audio.starting) return audio.starting;
   soundHint.hidden = true;
@@ -283,29 +288,6 @@ function pictureDueIn(ms) {
 function retire(picture) {
   ++state.picturesNotShown;
   spare.push(picture.image);
-}
-
-function layout() {
-  // Whole multiples of 320x240 device pixels where they fit, else the
-  // largest 4:3 area; the canvas's own pixels are scaled without smoothing.
-  const ratio = window.devicePixelRatio || 1;
-  const room = stage.getBoundingClientRect();
-  const width = Math.floor(room.width * ratio);
-  const height = Math.floor(room.height * ratio);
-  const scale = Math.min(Math.floor(width / screenUnit.width), Math.floor(height / screenUnit.height));
-  let w, h;
-  if (scale >= 1) {
-    w = screenUnit.width * scale;
-    h = screenUnit.height * scale;
-  } else if (width * 3 <= height * 4) {
-    w = width;
-    h = Math.floor((width * 3) / 4);
-  } else {
-    w = Math.floor((height * 4) / 3);
-    h = height;
-  }
-  screenBox.style.width = `${w / ratio}px`;
-  screenBox.style.height = `${h / ratio}px`;
 }
 
 function draw(picture) {
@@ -453,10 +435,7 @@ const bar = new TimelineBar({
   playhead: document.getElementById('playhead'),
   time: document.getElementById('time'),
   playButton: document.getElementById('play'),
-  onSeek: (seconds) => {
-    startSound();
-    seek(seconds);
-  },
+  onSeek: seek,
   onPlayPause: () => {
     startSound();
     if (show.paused) play();
@@ -484,13 +463,27 @@ function showTime() {
   bar.show(state.shownFrame, state.seconds, show.paused);
 }
 
+// The address's query that links to `seconds` on the timeline.
+function momentSearch(seconds) {
+  return shareableSearch(location.search, seconds);
+}
+
 // The address as a shareable link to the moment shown, at most once a second
 // while the show plays (browsers limit how often it may change).
 let addressUpdatedAt = 0;
 function updateAddress(seconds = state.seconds) {
   if (!state.timeline) return;
   addressUpdatedAt = performance.now();
-  history.replaceState(null, '', shareableSearch(location.search, seconds));
+  history.replaceState(null, '', momentSearch(seconds));
+}
+
+// The link to the moment on the screen (or, sought, the one coming), for
+// the Share button; before the timeline is known, the page's address.
+function momentLink() {
+  if (!state.timeline) return location.href;
+  const seek = state.seeks[state.seeks.length - 1];
+  const seconds = seek && seek.shownAt === null ? seek.seconds : state.seconds;
+  return new URL(momentSearch(seconds), location.href).href;
 }
 setInterval(() => {
   if (!show.paused && state.timeline && !state.ended && state.seeks.every((s) => s.shownAt)) {
@@ -546,15 +539,20 @@ document.addEventListener('visibilitychange', () => {
 
 function pressKey(key) {
   if (!intro) return;
+  ++state.keysPressed;
   intro._web_press_key(key.ascii, key.scan);
 }
 
 // The first gesture of a run that went straight into the show only starts
-// the sound; any other is a key as well.
-function gesture(key) {
+// the sound, and a tap fills the screen as well (a link opened on a phone);
+// any other is a key.
+function gesture(key, tap = false) {
   const soundWaiting = !audio.starting;
   startSound();
-  if (soundWaiting && portGiven && !state.ended) return;
+  if (soundWaiting && portGiven && !state.ended) {
+    if (tap) enterFullScreen(fullScreenElement(), () => {});
+    return;
+  }
   if (key) pressKey(key);
 }
 
@@ -574,10 +572,13 @@ document.addEventListener('keydown', (event) => {
   if (key.ascii >= 0x30 && key.ascii <= 0x38) state.menuDone = true;
   gesture(key);
 });
-screen.addEventListener('pointerdown', (event) => {
-  event.preventDefault();
-  gesture(spaceKey);
+// A press of the screen is a key, unless it brings hidden controls up.
+screen.addEventListener('pointerdown', (event) => event.preventDefault());
+onPress(screen, (event) => {
+  if (audio.starting && revealControls()) return;
+  gesture(spaceKey, event.pointerType !== 'mouse');
 });
+onPress(document.getElementById('timeline-bar'), () => startSound());
 
 for (let digit = 1; digit <= 8; ++digit) {
   const button = document.createElement('button');
@@ -592,10 +593,17 @@ for (let digit = 1; digit <= 8; ++digit) {
   portButtons.append(button);
 }
 
+// On a desktop the stage alone fills the screen; compact, the whole page,
+// so that its controls can come up over the picture.
+function fullScreenElement() {
+  return document.body.classList.contains('compact') ? document.documentElement : stage;
+}
+
 document.getElementById('fullscreen').addEventListener('click', () => {
-  if (document.fullscreenElement) document.exitFullscreen();
-  else stage.requestFullscreen().catch((error) => message(`No full screen: ${error.message}`));
+  toggleFullScreen(fullScreenElement(), (error) => message(`No full screen: ${error.message}`));
 });
+
+document.getElementById('share').addEventListener('click', () => shareLink(momentLink(), message));
 
 // --- modules ------------------------------------------------------------------------------
 
@@ -687,9 +695,6 @@ async function start() {
   screen.focus();
   intro.callMain(args);
 }
-
-window.addEventListener('resize', layout);
-document.addEventListener('fullscreenchange', layout);
 
 // For tests and the benchmark: what the page knows, and the sound's figures.
 window.introPage = {

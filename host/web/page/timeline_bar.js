@@ -1,6 +1,7 @@
 // The timeline under the screen: the first pass's scenes marked and named
 // along a bar, a playhead, the time shown with the scene under way, and a
-// play/pause button. A click or a drag along the bar asks for a moment
+// play/pause button. A click or a drag along the bar, by mouse or by finger
+// (the bar takes no touch for a scroll), asks for a moment
 // (`onSeek(seconds)`, once per move while the pointer is held); the button
 // asks to play or pause (`onPlayPause()`).
 import { formatTime, sceneIndexAt } from './timeline.js';
