@@ -94,10 +94,14 @@ constexpr uint32_t short_step = 1025;
       _mm256_set1_epi32(static_cast<int32_t>(position & address_fraction_mask)), lane_steps);
   fraction =
       _mm256_and_si256(relative, _mm256_set1_epi32(static_cast<int32_t>(address_fraction_mask)));
+  // The offsets are below 16: one shuffle copies each lane's into its bytes
+  // 1 and 3 (the others zero), and the add makes them the pair's controls.
   const __m256i offsets = _mm256_srli_epi32(relative, address_fraction_bits);
-  const __m256i control = _mm256_add_epi32(
-      _mm256_or_si256(_mm256_slli_epi32(offsets, 8), _mm256_slli_epi32(offsets, 24)),
-      _mm256_set1_epi32(0x01800080));
+  const __m256i offset_to_bytes_1_3 =
+      _mm256_setr_epi8(-128, 0, -128, 0, -128, 4, -128, 4, -128, 8, -128, 8, -128, 12, -128, 12,  //
+                       -128, 0, -128, 0, -128, 4, -128, 4, -128, 8, -128, 8, -128, 12, -128, 12);
+  const __m256i control = _mm256_add_epi32(_mm256_shuffle_epi8(offsets, offset_to_bytes_1_3),
+                                           _mm256_set1_epi32(0x01800080));
   const __m256i window = _mm256_broadcastsi128_si256(_mm_loadu_si128(
       reinterpret_cast<const __m128i*>(dram + (position >> address_fraction_bits))));
   return _mm256_shuffle_epi8(window, control);
@@ -140,6 +144,7 @@ constexpr uint32_t short_step = 1025;
   uint32_t position = run.position;
   __m256i fraction;
   if (step < short_step) {
+#pragma GCC unroll 2
     for (int group = 0; group < groups; ++group, stereo += 16, position += 8 * step) {
       const __m256i bytes = window_bytes(dram, position, lane_steps, fraction);
       add_frames(interpolate(bytes, fraction), left_gain, right_gain, stereo);
@@ -163,20 +168,12 @@ constexpr uint32_t short_step = 1025;
 }  // namespace
 
 uint32_t mix_byte_run(const ByteRun& run, int32_t* stereo, int frames) {
-  uint32_t position = run.position;
-  int done = 0;
 #if defined(__x86_64__)
-  // The frames past the last whole eight go as a part of eight too, unless
-  // they are so few that frame by frame costs less.
-  constexpr int fewest_in_part = 2;
-  const int groups = frames / 8;
-  const int part = frames % 8 >= fewest_in_part ? frames % 8 : 0;
-  if ((groups != 0 || part != 0) && has_avx2()) {
-    done = 8 * groups + part;
-    position = mix_eight_at_a_time(run, stereo, groups, part);
-  }
+  // The frames past the last whole eight go as a part of eight too: one
+  // masked group costs less than the call of a loop frame by frame.
+  if (has_avx2()) return mix_eight_at_a_time(run, stereo, frames / 8, frames % 8);
 #endif
-  return mix_frame_by_frame(run, position, stereo + 2 * done, frames - done);
+  return mix_frame_by_frame(run, run.position, stereo, frames);
 }
 
 }  // namespace pc::gf1
