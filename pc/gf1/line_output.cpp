@@ -124,50 +124,78 @@ void LineOutput::end_block(Channel& channel) const {
 }
 
 #if defined(__x86_64__)
+namespace {
+
 // Eight frames a vector, the same arithmetic as couple_block: the levels of
 // frames 0, 1, 4 and 5 of the eight in one vector of 32-bit lanes and of
 // frames 2, 3, 6 and 7 in another, so that the pack (which works within
 // each half) puts all eight back in order.
-void LineOutput::couple_blocks(int16_t* stereo, int blocks, Channel& left_state,
-                               Channel& right_state) const {
-  // Locals, so that the stores cannot alias the state.
-  Channel left = left_state;
-  Channel right = right_state;
+[[gnu::target("avx2")]] inline void couple_block_wide(int16_t* stereo, Levels& level, Levels step,
+                                                      Levels& sum) {
   const __m256i half = _mm256_set1_epi32(level_half);
   const __m256i left_lanes = _mm256_set1_epi32(1);         // 16-bit lanes 1, 0, ...
   const __m256i right_lanes = _mm256_set1_epi32(0x10000);  // 0, 1, ...
   const __m256i first_frames = _mm256_setr_epi32(1, 1, 2, 2, 5, 5, 6, 6);
   const __m256i second_frames = _mm256_setr_epi32(3, 3, 4, 4, 7, 7, 8, 8);
+  const __m256i levels = _mm256_setr_epi32(level.left, level.right, level.left, level.right,
+                                           level.left, level.right, level.left, level.right);
+  const __m256i steps = _mm256_setr_epi32(step.left, step.right, step.left, step.right, step.left,
+                                          step.right, step.left, step.right);
+  const __m256i eight_steps = _mm256_slli_epi32(steps, 3);
+  __m256i first = _mm256_add_epi32(levels, _mm256_mullo_epi32(steps, first_frames));
+  __m256i second = _mm256_add_epi32(levels, _mm256_mullo_epi32(steps, second_frames));
+  __m256i left_sum = _mm256_setzero_si256();
+  __m256i right_sum = _mm256_setzero_si256();
+  for (int i = 0; i < LineOutput::block_frames; i += 8) {
+    auto* at = reinterpret_cast<__m256i*>(stereo + 2 * i);
+    const __m256i input = _mm256_loadu_si256(at);
+    left_sum = _mm256_add_epi32(left_sum, _mm256_madd_epi16(input, left_lanes));
+    right_sum = _mm256_add_epi32(right_sum, _mm256_madd_epi16(input, right_lanes));
+    const __m256i taken = _mm256_packs_epi32(
+        _mm256_srai_epi32(_mm256_add_epi32(first, half), LineOutput::level_fraction_bits),
+        _mm256_srai_epi32(_mm256_add_epi32(second, half), LineOutput::level_fraction_bits));
+    _mm256_storeu_si256(at, _mm256_subs_epi16(input, taken));
+    first = _mm256_add_epi32(first, eight_steps);
+    second = _mm256_add_epi32(second, eight_steps);
+  }
+  // (left, right, left, right) sums.
+  const __m256i pairs = _mm256_hadd_epi32(left_sum, right_sum);
+  __m128i sums = _mm_add_epi32(_mm256_castsi256_si128(pairs), _mm256_extracti128_si256(pairs, 1));
+  sums = _mm_hadd_epi32(sums, sums);
+  sum.left += _mm_cvtsi128_si32(sums);
+  sum.right += _mm_extract_epi32(sums, 1);
+  level.left += LineOutput::block_frames * step.left;
+  level.right += LineOutput::block_frames * step.right;
+}
+
+// Fewer frames than a block, through the same code: a copy padded with
+// silence, which adds nothing to the sums; the level moves on by the
+// frames there are.
+[[gnu::target("avx2")]] void couple_part_wide(int16_t* stereo, int frames, Levels& level,
+                                              Levels step, Levels& sum) {
+  int16_t padded[2 * LineOutput::block_frames] = {};
+  std::copy(stereo, stereo + 2 * frames, padded);
+  const Levels after{level.left + frames * step.left, level.right + frames * step.right};
+  couple_block_wide(padded, level, step, sum);
+  level = after;
+  std::copy(padded, padded + 2 * frames, stereo);
+}
+
+}  // namespace
+
+void LineOutput::couple_blocks(int16_t* stereo, int blocks, Channel& left_state,
+                               Channel& right_state) const {
+  // Locals, so that the stores cannot alias the state.
+  Channel left = left_state;
+  Channel right = right_state;
   for (int block = 0; block < blocks; ++block, stereo += 2 * block_frames) {
-    const __m256i levels = _mm256_setr_epi32(left.level, right.level, left.level, right.level,
-                                             left.level, right.level, left.level, right.level);
-    const __m256i steps = _mm256_setr_epi32(left.step, right.step, left.step, right.step, left.step,
-                                            right.step, left.step, right.step);
-    const __m256i eight_steps = _mm256_slli_epi32(steps, 3);
-    __m256i first = _mm256_add_epi32(levels, _mm256_mullo_epi32(steps, first_frames));
-    __m256i second = _mm256_add_epi32(levels, _mm256_mullo_epi32(steps, second_frames));
-    __m256i left_sum = _mm256_setzero_si256();
-    __m256i right_sum = _mm256_setzero_si256();
-    for (int i = 0; i < block_frames; i += 8) {
-      auto* at = reinterpret_cast<__m256i*>(stereo + 2 * i);
-      const __m256i input = _mm256_loadu_si256(at);
-      left_sum = _mm256_add_epi32(left_sum, _mm256_madd_epi16(input, left_lanes));
-      right_sum = _mm256_add_epi32(right_sum, _mm256_madd_epi16(input, right_lanes));
-      const __m256i taken = _mm256_packs_epi32(
-          _mm256_srai_epi32(_mm256_add_epi32(first, half), level_fraction_bits),
-          _mm256_srai_epi32(_mm256_add_epi32(second, half), level_fraction_bits));
-      _mm256_storeu_si256(at, _mm256_subs_epi16(input, taken));
-      first = _mm256_add_epi32(first, eight_steps);
-      second = _mm256_add_epi32(second, eight_steps);
-    }
-    // (left, right, left, right) sums.
-    const __m256i pairs = _mm256_hadd_epi32(left_sum, right_sum);
-    __m128i sums = _mm_add_epi32(_mm256_castsi256_si128(pairs), _mm256_extracti128_si256(pairs, 1));
-    sums = _mm_hadd_epi32(sums, sums);
-    left.sum += _mm_cvtsi128_si32(sums);
-    right.sum += _mm_extract_epi32(sums, 1);
-    left.level += block_frames * left.step;
-    right.level += block_frames * right.step;
+    Levels level{left.level, right.level};
+    Levels sum{left.sum, right.sum};
+    couple_block_wide(stereo, level, {left.step, right.step}, sum);
+    left.level = level.left;
+    right.level = level.right;
+    left.sum = sum.left;
+    right.sum = sum.right;
     end_block(left);
     end_block(right);
   }
@@ -199,7 +227,12 @@ void LineOutput::couple(int16_t* stereo, int frames) {
       couple_block(stereo + 2 * i, level, step, sum);
     } else {
       run = std::min(frames - i, block_frames - in_block);
-      for (int k = 0; k < run; ++k) couple_frame(stereo + 2 * (i + k), level, step, sum);
+#if defined(__x86_64__)
+      if (wide_vectors_) {
+        couple_part_wide(stereo + 2 * i, run, level, step, sum);
+      } else
+#endif
+        for (int k = 0; k < run; ++k) couple_frame(stereo + 2 * (i + k), level, step, sum);
     }
     i += run;
     in_block += run;
