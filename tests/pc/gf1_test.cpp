@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pc/gf1/byte_run.h"
+#include "pc/gf1/volume_law.h"
 #include "tests/support/test_machine.h"
 
 namespace {
@@ -408,6 +409,51 @@ TEST(Gf1Test, RampsStepByTheirRateInTheirDirectionAndStopAtTheirEnd) {
     EXPECT_EQ(card.get16(0x89), c.per_step > 0 ? 0xF000 : 0x1000);
     EXPECT_EQ(card.get8(0x8D) & 0x01, 1) << "stopped at its end";
   }
+}
+
+// A ramp that bounces between its ends while the voice loops: each frame
+// is the sample at the position times the gain of that frame's volume,
+// against the steps written out here, through every turn of both.
+TEST(Gf1Test, ARampingVoicesGainFollowsItsVolumeFrameByFrameThroughItsTurns) {
+  Card card;
+  card.start(20);
+  const std::vector<int8_t> bytes = sine_cycle(37);
+  const uint32_t address = 0x300;
+  card.play_loop(0, address, bytes, 700);
+  card.set16(reg::current_volume, 0x4000);
+  card.set8(reg::ramp_rate, 0x3F);
+  card.set8(reg::ramp_start, 0x40);
+  card.set8(reg::ramp_end, 0xC0);
+  card.set8(reg::ramp_control, 0x18);  // looping both ways, rising
+  const int frames = 3000;
+  card.run_to_frame(frames);
+  ASSERT_GE(card.frames(), static_cast<size_t>(frames));
+  uint32_t position = address << 9;
+  const uint32_t loop_start = address << 9;
+  const auto loop_end = static_cast<uint32_t>(address + bytes.size()) << 9;
+  int volume = 0x400;
+  int increment = 63;
+  int turns = 0;
+  for (int frame = 0; frame < frames; ++frame) {
+    const uint32_t at = position >> 9;
+    const int32_t first = static_cast<int8_t>(card.peek(at)) * 256;
+    const int32_t second = static_cast<int8_t>(card.peek(at + 1)) * 256;
+    const auto fraction = static_cast<int32_t>(position & 511);
+    const int32_t sample =
+        first + static_cast<int32_t>(std::floor((second - first) * fraction / 512.0));
+    ASSERT_EQ(card.left(frame), (sample * pc::gf1::volume_gains[volume]) >> 16) << frame;
+    ASSERT_EQ(card.right(frame), 0) << frame;
+    position += 350;
+    if (position >= loop_end) position = loop_start + (position - loop_end);
+    volume += increment;
+    if (volume >= 0xC00 || volume <= 0x400) {
+      const int limit = volume >= 0xC00 ? 0xC00 : 0x400;
+      volume = 2 * limit - volume;
+      increment = -increment;
+      ++turns;
+    }
+  }
+  EXPECT_GT(turns, 50);
 }
 
 TEST(Gf1Test, ARegisterWriteLandsOnTheFrameAfterItsTime) {
