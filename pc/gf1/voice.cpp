@@ -294,6 +294,24 @@ void mix_voice(Voice& voice, const uint8_t* dram, const MixBlock& block) {
   }
 }
 
+bool write_voice(Voice& voice, const uint8_t* dram, const MixBlock& block, int32_t left,
+                 int32_t right) {
+  constexpr uint8_t steady_forwards = voice_16_bit | control::stopped | control::decreasing;
+  if ((voice.control & steady_forwards) || voice.ramping() || voice.end > last_pair_position ||
+      voice.position >= voice.end) {
+    return false;
+  }
+  // As mix_steady: every frame's step stays short of the end.
+  const uint32_t step = voice.frequency_control >> 1;
+  if (uint64_t{step} * static_cast<uint32_t>(block.frames) > voice.end - voice.position - 1) {
+    return false;
+  }
+  voice.position = write_byte_run({dram, voice.position, step, left_gain(voice.volume, voice.pan),
+                                   right_gain(voice.volume, voice.pan)},
+                                  {left, right}, block.stereo, block.frames);
+  return true;
+}
+
 DramRange held_reads(const Voice& voice) {
   const uint32_t address = (voice.position >> address_fraction_bits) & dram_address_mask;
   // A 16-bit sample's bytes, or a pair that wraps round, are not worth

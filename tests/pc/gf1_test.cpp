@@ -247,7 +247,8 @@ TEST(Gf1Test, AVoiceInterpolatesBetweenNeighbouringBytes) {
 // The mixer's run of 8-bit frames (eight at a time where the processor can),
 // against the interpolation written out frame by frame: runs of every length
 // round a group of eight, fast and slow steps, both gains, and pairs up to
-// the last byte of memory.
+// the last byte of memory; added to the accumulators, or written over them
+// on top of a base, the frames past the run left alone either way.
 TEST(Gf1Test, ARunOfByteFramesAddsEachFramesInterpolatedSampleTimesItsGains) {
   std::vector<uint8_t> dram(pc::gf1::dram_bytes + pc::gf1::byte_run_slack, 0);
   uint32_t state = 99;
@@ -271,27 +272,35 @@ TEST(Gf1Test, ARunOfByteFramesAddsEachFramesInterpolatedSampleTimesItsGains) {
         RunCase{top - 20 * 1024, 1024, 0x1235, 0x7FFF},
         RunCase{top - 20 * 32767, 32767, 0xFF80, 0x0101}}) {
     for (int frames = 0; frames <= 20; ++frames) {
-      std::vector<int32_t> stereo(2 * 20, 1000);
-      const uint32_t end = pc::gf1::mix_byte_run(
-          {dram.data(), run.position, run.step, run.left_gain, run.right_gain}, stereo.data(),
-          frames);
-      EXPECT_EQ(end, run.position + static_cast<uint32_t>(frames) * run.step);
-      for (int i = 0; i < 20; ++i) {
-        int32_t left = 1000;
-        int32_t right = 1000;
-        if (i < frames) {
-          const uint32_t position = run.position + static_cast<uint32_t>(i) * run.step;
-          const int32_t first = static_cast<int8_t>(dram[position >> 9]) * 256;
-          const int32_t second = static_cast<int8_t>(dram[(position >> 9) + 1]) * 256;
-          const auto fraction = static_cast<int32_t>(position & 511);
-          const int32_t sample =
-              first + static_cast<int32_t>(std::floor((second - first) * fraction / 512.0));
-          left += (sample * run.left_gain) >> 16;
-          right += (sample * run.right_gain) >> 16;
+      for (const bool writes : {false, true}) {
+        const pc::gf1::ByteRun byte_run{dram.data(), run.position, run.step, run.left_gain,
+                                        run.right_gain};
+        const int32_t before = writes ? -7777 : 1000;
+        const pc::gf1::Frame base =
+            writes ? pc::gf1::Frame{1000, -2000} : pc::gf1::Frame{1000, 1000};
+        std::vector<int32_t> stereo(2 * 20, before);
+        const uint32_t end = writes ? pc::gf1::write_byte_run(byte_run, base, stereo.data(), frames)
+                                    : pc::gf1::mix_byte_run(byte_run, stereo.data(), frames);
+        EXPECT_EQ(end, run.position + static_cast<uint32_t>(frames) * run.step);
+        for (int i = 0; i < 20; ++i) {
+          int32_t left = before;
+          int32_t right = before;
+          if (i < frames) {
+            left = base.left;
+            right = base.right;
+            const uint32_t position = run.position + static_cast<uint32_t>(i) * run.step;
+            const int32_t first = static_cast<int8_t>(dram[position >> 9]) * 256;
+            const int32_t second = static_cast<int8_t>(dram[(position >> 9) + 1]) * 256;
+            const auto fraction = static_cast<int32_t>(position & 511);
+            const int32_t sample =
+                first + static_cast<int32_t>(std::floor((second - first) * fraction / 512.0));
+            left += (sample * run.left_gain) >> 16;
+            right += (sample * run.right_gain) >> 16;
+          }
+          ASSERT_EQ(stereo[2 * i], left) << std::hex << run.position << std::dec << " " << frames;
+          ASSERT_EQ(stereo[2 * i + 1], right)
+              << std::hex << run.position << std::dec << " " << frames;
         }
-        ASSERT_EQ(stereo[2 * i], left) << std::hex << run.position << std::dec << " " << frames;
-        ASSERT_EQ(stereo[2 * i + 1], right)
-            << std::hex << run.position << std::dec << " " << frames;
       }
     }
   }
