@@ -14,7 +14,10 @@ namespace {
 
 // Frame by frame: as sample_at, the difference in 16-bit units times the
 // fraction over 512 is the difference in bytes times the fraction over 2.
-uint32_t mix_frame_by_frame(const ByteRun& run, uint32_t position, int32_t* stereo, int frames) {
+// Each frame is added to the accumulators, or `writes` them from `base`.
+template <bool writes>
+uint32_t mix_frame_by_frame(const ByteRun& run, Frame base, int32_t* stereo, int frames) {
+  uint32_t position = run.position;
   const uint8_t* const dram = run.dram;
   const uint32_t step = run.step;
   const int32_t left_gain = run.left_gain;
@@ -26,8 +29,10 @@ uint32_t mix_frame_by_frame(const ByteRun& run, uint32_t position, int32_t* ster
     const int32_t first = static_cast<int8_t>(dram[address]);
     const int32_t second = static_cast<int8_t>(dram[address + 1]);
     const int32_t sample = first * 256 + (((second - first) * fraction) >> 1);
-    stereo[2 * i] += (sample * left_gain) >> gain_fraction_bits;
-    stereo[2 * i + 1] += (sample * right_gain) >> gain_fraction_bits;
+    stereo[2 * i] =
+        (writes ? base.left : stereo[2 * i]) + ((sample * left_gain) >> gain_fraction_bits);
+    stereo[2 * i + 1] =
+        (writes ? base.right : stereo[2 * i + 1]) + ((sample * right_gain) >> gain_fraction_bits);
     position += step;
   }
   return position;
@@ -58,9 +63,11 @@ constexpr uint32_t short_step = 1025;
 }
 
 // Scales eight samples by the gains and adds them to the first `values` of
-// sixteen accumulators (eight frames'); only those are read or written.
+// sixteen accumulators (eight frames'), or `writes` them from `base` (left,
+// right, ...); only those are read or written.
+template <bool writes>
 [[gnu::target("avx2")]] inline void add_frames(__m256i sample, __m256i left_gain,
-                                               __m256i right_gain, int32_t* stereo,
+                                               __m256i right_gain, __m256i base, int32_t* stereo,
                                                int values = 16) {
   const __m256i left = _mm256_srai_epi32(_mm256_mullo_epi32(sample, left_gain), gain_fraction_bits);
   const __m256i right =
@@ -69,18 +76,21 @@ constexpr uint32_t short_step = 1025;
   const __m256i high = _mm256_unpackhi_epi32(left, right);
   auto* const out = reinterpret_cast<__m256i*>(stereo);
   if (values == 16) {
-    _mm256_storeu_si256(out, _mm256_add_epi32(_mm256_loadu_si256(out), low));
-    _mm256_storeu_si256(out + 1, _mm256_add_epi32(_mm256_loadu_si256(out + 1), high));
+    _mm256_storeu_si256(out, _mm256_add_epi32(writes ? base : _mm256_loadu_si256(out), low));
+    _mm256_storeu_si256(out + 1,
+                        _mm256_add_epi32(writes ? base : _mm256_loadu_si256(out + 1), high));
     return;
   }
   const __m256i index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256i low_wanted = _mm256_cmpgt_epi32(_mm256_set1_epi32(values), index);
   const __m256i high_wanted = _mm256_cmpgt_epi32(_mm256_set1_epi32(values - 8), index);
   auto* const first = reinterpret_cast<int*>(stereo);
-  _mm256_maskstore_epi32(first, low_wanted,
-                         _mm256_add_epi32(_mm256_maskload_epi32(first, low_wanted), low));
-  _mm256_maskstore_epi32(first + 8, high_wanted,
-                         _mm256_add_epi32(_mm256_maskload_epi32(first + 8, high_wanted), high));
+  _mm256_maskstore_epi32(
+      first, low_wanted,
+      _mm256_add_epi32(writes ? base : _mm256_maskload_epi32(first, low_wanted), low));
+  _mm256_maskstore_epi32(
+      first + 8, high_wanted,
+      _mm256_add_epi32(writes ? base : _mm256_maskload_epi32(first + 8, high_wanted), high));
 }
 
 // Eight frames' two bytes each when the step is short: each lane's offset
@@ -94,10 +104,14 @@ constexpr uint32_t short_step = 1025;
       _mm256_set1_epi32(static_cast<int32_t>(position & address_fraction_mask)), lane_steps);
   fraction =
       _mm256_and_si256(relative, _mm256_set1_epi32(static_cast<int32_t>(address_fraction_mask)));
+  // The offsets are below 16: one shuffle copies each lane's into its bytes
+  // 1 and 3 (the others zero), and the add makes them the pair's controls.
   const __m256i offsets = _mm256_srli_epi32(relative, address_fraction_bits);
-  const __m256i control = _mm256_add_epi32(
-      _mm256_or_si256(_mm256_slli_epi32(offsets, 8), _mm256_slli_epi32(offsets, 24)),
-      _mm256_set1_epi32(0x01800080));
+  const __m256i offset_to_bytes_1_3 =
+      _mm256_setr_epi8(-128, 0, -128, 0, -128, 4, -128, 4, -128, 8, -128, 8, -128, 12, -128, 12,  //
+                       -128, 0, -128, 0, -128, 4, -128, 4, -128, 8, -128, 8, -128, 12, -128, 12);
+  const __m256i control = _mm256_add_epi32(_mm256_shuffle_epi8(offsets, offset_to_bytes_1_3),
+                                           _mm256_set1_epi32(0x01800080));
   const __m256i window = _mm256_broadcastsi128_si256(_mm_loadu_si128(
       reinterpret_cast<const __m128i*>(dram + (position >> address_fraction_bits))));
   return _mm256_shuffle_epi8(window, control);
@@ -126,8 +140,9 @@ constexpr uint32_t short_step = 1025;
 // bytes keeps eight frames' pairs inside 16 bytes from the first frame's:
 // one load, and a shuffle puts each frame's two bytes in place. Faster
 // steps gather each frame's pair.
-[[gnu::target("avx2")]] uint32_t mix_eight_at_a_time(const ByteRun& run, int32_t* stereo,
-                                                     int groups, int last) {
+template <bool writes>
+[[gnu::target("avx2")]] uint32_t mix_eight_at_a_time(const ByteRun& run, Frame base_frame,
+                                                     int32_t* stereo, int groups, int last) {
   // Locals, so that the stores cannot alias them.
   const uint8_t* const dram = run.dram;
   const uint32_t step = run.step;
@@ -137,46 +152,55 @@ constexpr uint32_t short_step = 1025;
   const __m256i right_gain = _mm256_set1_epi32(run.right_gain);
   const __m256i all_lanes = _mm256_set1_epi32(-1);
   const __m256i last_lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(last), lane_frames());
+  const __m256i base =
+      _mm256_setr_epi32(base_frame.left, base_frame.right, base_frame.left, base_frame.right,
+                        base_frame.left, base_frame.right, base_frame.left, base_frame.right);
   uint32_t position = run.position;
   __m256i fraction;
   if (step < short_step) {
+#pragma GCC unroll 2
     for (int group = 0; group < groups; ++group, stereo += 16, position += 8 * step) {
       const __m256i bytes = window_bytes(dram, position, lane_steps, fraction);
-      add_frames(interpolate(bytes, fraction), left_gain, right_gain, stereo);
+      add_frames<writes>(interpolate(bytes, fraction), left_gain, right_gain, base, stereo);
     }
     if (last == 0) return position;
     const __m256i bytes = window_bytes(dram, position, lane_steps, fraction);
-    add_frames(interpolate(bytes, fraction), left_gain, right_gain, stereo, 2 * last);
+    add_frames<writes>(interpolate(bytes, fraction), left_gain, right_gain, base, stereo, 2 * last);
     return position + static_cast<uint32_t>(last) * step;
   }
   for (int group = 0; group < groups; ++group, stereo += 16, position += 8 * step) {
     const __m256i bytes = gathered_bytes(dram, position, lane_steps, all_lanes, fraction);
-    add_frames(interpolate(bytes, fraction), left_gain, right_gain, stereo);
+    add_frames<writes>(interpolate(bytes, fraction), left_gain, right_gain, base, stereo);
   }
   if (last == 0) return position;
   const __m256i bytes = gathered_bytes(dram, position, lane_steps, last_lanes, fraction);
-  add_frames(interpolate(bytes, fraction), left_gain, right_gain, stereo, 2 * last);
+  add_frames<writes>(interpolate(bytes, fraction), left_gain, right_gain, base, stereo, 2 * last);
   return position + static_cast<uint32_t>(last) * step;
 }
 #endif
 
 }  // namespace
 
-uint32_t mix_byte_run(const ByteRun& run, int32_t* stereo, int frames) {
-  uint32_t position = run.position;
-  int done = 0;
+namespace {
+
+template <bool writes>
+uint32_t byte_run(const ByteRun& run, Frame base, int32_t* stereo, int frames) {
 #if defined(__x86_64__)
-  // The frames past the last whole eight go as a part of eight too, unless
-  // they are so few that frame by frame costs less.
-  constexpr int fewest_in_part = 2;
-  const int groups = frames / 8;
-  const int part = frames % 8 >= fewest_in_part ? frames % 8 : 0;
-  if ((groups != 0 || part != 0) && has_avx2()) {
-    done = 8 * groups + part;
-    position = mix_eight_at_a_time(run, stereo, groups, part);
-  }
+  // The frames past the last whole eight go as a part of eight too: one
+  // masked group costs less than the call of a loop frame by frame.
+  if (has_avx2()) return mix_eight_at_a_time<writes>(run, base, stereo, frames / 8, frames % 8);
 #endif
-  return mix_frame_by_frame(run, position, stereo + 2 * done, frames - done);
+  return mix_frame_by_frame<writes>(run, base, stereo, frames);
+}
+
+}  // namespace
+
+uint32_t mix_byte_run(const ByteRun& run, int32_t* stereo, int frames) {
+  return byte_run<false>(run, {}, stereo, frames);
+}
+
+uint32_t write_byte_run(const ByteRun& run, Frame base, int32_t* stereo, int frames) {
+  return byte_run<true>(run, base, stereo, frames);
 }
 
 }  // namespace pc::gf1

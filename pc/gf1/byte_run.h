@@ -27,4 +27,13 @@ struct ByteRun {
 // after them.
 uint32_t mix_byte_run(const ByteRun& run, int32_t* stereo, int frames);
 
+// A value for each side of a frame.
+struct Frame {
+  int32_t left;
+  int32_t right;
+};
+// The same frames written over `stereo`, each on top of `base`, as the
+// first voice of a mix: no pass sets the accumulators beforehand.
+uint32_t write_byte_run(const ByteRun& run, Frame base, int32_t* stereo, int frames);
+
 }  // namespace pc::gf1

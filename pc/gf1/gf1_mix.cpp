@@ -142,9 +142,17 @@ void Gf1::mix_dac(int16_t* out, int frames) {
     return;
   }
   int32_t* const mix = mix_.data();
-  seed_mix(mix, frames, held_left_, held_right_);
   const MixBlock block{mix, frames};
-  for (uint32_t moving = moving_voices_; moving != 0; moving &= moving - 1) {
+  // The first voice's frames start the accumulators at the held values
+  // where it can write them, else they are set first.
+  uint32_t moving = moving_voices_;
+  if (write_voice(voices_[std::countr_zero(moving)], dram_.data(), block, held_left_,
+                  held_right_)) {
+    moving &= moving - 1;
+  } else {
+    seed_mix(mix, frames, held_left_, held_right_);
+  }
+  for (; moving != 0; moving &= moving - 1) {
     Voice& voice = voices_[std::countr_zero(moving)];
     mix_voice(voice, dram_.data(), block);
     // A voice that came to rest holds its last value from the next block on.

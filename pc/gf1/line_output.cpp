@@ -124,55 +124,99 @@ void LineOutput::end_block(Channel& channel) const {
 }
 
 #if defined(__x86_64__)
+namespace {
+
 // Eight frames a vector, the same arithmetic as couple_block: the levels of
 // frames 0, 1, 4 and 5 of the eight in one vector of 32-bit lanes and of
 // frames 2, 3, 6 and 7 in another, so that the pack (which works within
-// each half) puts all eight back in order.
-void LineOutput::couple_blocks(int16_t* stereo, int blocks, Channel& left_state,
-                               Channel& right_state) const {
-  // Locals, so that the stores cannot alias the state.
-  Channel left = left_state;
-  Channel right = right_state;
+// each half) puts all eight back in order. `levels` and `steps` hold the
+// block's level and step (left, right, left, right, ...); returns the
+// block's inputs summed as (left, left, right, right), each channel's sum
+// the two together.
+[[gnu::target("avx2")]] inline __m128i couple_block_wide(int16_t* stereo, __m256i levels,
+                                                         __m256i steps) {
   const __m256i half = _mm256_set1_epi32(level_half);
   const __m256i left_lanes = _mm256_set1_epi32(1);         // 16-bit lanes 1, 0, ...
   const __m256i right_lanes = _mm256_set1_epi32(0x10000);  // 0, 1, ...
   const __m256i first_frames = _mm256_setr_epi32(1, 1, 2, 2, 5, 5, 6, 6);
   const __m256i second_frames = _mm256_setr_epi32(3, 3, 4, 4, 7, 7, 8, 8);
-  for (int block = 0; block < blocks; ++block, stereo += 2 * block_frames) {
-    const __m256i levels = _mm256_setr_epi32(left.level, right.level, left.level, right.level,
-                                             left.level, right.level, left.level, right.level);
-    const __m256i steps = _mm256_setr_epi32(left.step, right.step, left.step, right.step, left.step,
-                                            right.step, left.step, right.step);
-    const __m256i eight_steps = _mm256_slli_epi32(steps, 3);
-    __m256i first = _mm256_add_epi32(levels, _mm256_mullo_epi32(steps, first_frames));
-    __m256i second = _mm256_add_epi32(levels, _mm256_mullo_epi32(steps, second_frames));
-    __m256i left_sum = _mm256_setzero_si256();
-    __m256i right_sum = _mm256_setzero_si256();
-    for (int i = 0; i < block_frames; i += 8) {
-      auto* at = reinterpret_cast<__m256i*>(stereo + 2 * i);
-      const __m256i input = _mm256_loadu_si256(at);
-      left_sum = _mm256_add_epi32(left_sum, _mm256_madd_epi16(input, left_lanes));
-      right_sum = _mm256_add_epi32(right_sum, _mm256_madd_epi16(input, right_lanes));
-      const __m256i taken = _mm256_packs_epi32(
-          _mm256_srai_epi32(_mm256_add_epi32(first, half), level_fraction_bits),
-          _mm256_srai_epi32(_mm256_add_epi32(second, half), level_fraction_bits));
-      _mm256_storeu_si256(at, _mm256_subs_epi16(input, taken));
-      first = _mm256_add_epi32(first, eight_steps);
-      second = _mm256_add_epi32(second, eight_steps);
-    }
-    // (left, right, left, right) sums.
-    const __m256i pairs = _mm256_hadd_epi32(left_sum, right_sum);
-    __m128i sums = _mm_add_epi32(_mm256_castsi256_si128(pairs), _mm256_extracti128_si256(pairs, 1));
-    sums = _mm_hadd_epi32(sums, sums);
-    left.sum += _mm_cvtsi128_si32(sums);
-    right.sum += _mm_extract_epi32(sums, 1);
-    left.level += block_frames * left.step;
-    right.level += block_frames * right.step;
-    end_block(left);
-    end_block(right);
+  const __m256i eight_steps = _mm256_slli_epi32(steps, 3);
+  __m256i first = _mm256_add_epi32(levels, _mm256_mullo_epi32(steps, first_frames));
+  __m256i second = _mm256_add_epi32(levels, _mm256_mullo_epi32(steps, second_frames));
+  __m256i left_sum = _mm256_setzero_si256();
+  __m256i right_sum = _mm256_setzero_si256();
+  for (int i = 0; i < LineOutput::block_frames; i += 8) {
+    auto* at = reinterpret_cast<__m256i*>(stereo + 2 * i);
+    const __m256i input = _mm256_loadu_si256(at);
+    left_sum = _mm256_add_epi32(left_sum, _mm256_madd_epi16(input, left_lanes));
+    right_sum = _mm256_add_epi32(right_sum, _mm256_madd_epi16(input, right_lanes));
+    const __m256i taken = _mm256_packs_epi32(
+        _mm256_srai_epi32(_mm256_add_epi32(first, half), LineOutput::level_fraction_bits),
+        _mm256_srai_epi32(_mm256_add_epi32(second, half), LineOutput::level_fraction_bits));
+    _mm256_storeu_si256(at, _mm256_subs_epi16(input, taken));
+    first = _mm256_add_epi32(first, eight_steps);
+    second = _mm256_add_epi32(second, eight_steps);
   }
-  left_state = left;
-  right_state = right;
+  const __m256i pairs = _mm256_hadd_epi32(left_sum, right_sum);
+  return _mm_add_epi32(_mm256_castsi256_si128(pairs), _mm256_extracti128_si256(pairs, 1));
+}
+
+// Fewer frames than a block, through the same code: a copy padded with
+// silence, which adds nothing to the sums; the level moves on by the
+// frames there are.
+[[gnu::target("avx2")]] void couple_part_wide(int16_t* stereo, int frames, Levels& level,
+                                              Levels step, Levels& sum) {
+  int16_t padded[2 * LineOutput::block_frames] = {};
+  std::copy(stereo, stereo + 2 * frames, padded);
+  __m128i sums =
+      couple_block_wide(padded,
+                        _mm256_setr_epi32(level.left, level.right, level.left, level.right,
+                                          level.left, level.right, level.left, level.right),
+                        _mm256_setr_epi32(step.left, step.right, step.left, step.right, step.left,
+                                          step.right, step.left, step.right));
+  sums = _mm_hadd_epi32(sums, sums);
+  sum.left += _mm_cvtsi128_si32(sums);
+  sum.right += _mm_extract_epi32(sums, 1);
+  level.left += frames * step.left;
+  level.right += frames * step.right;
+  std::copy(padded, padded + 2 * frames, stereo);
+}
+
+}  // namespace
+
+// The channels' state side by side, left in lane 0 and right in lane 2 of
+// four 32-bit lanes, where one multiply gives both 64-bit products of the
+// block's end. The difference the coefficient multiplies stays within 29
+// bits (a block's mean and the level within 16 bits and 12 fraction bits),
+// and the low 32 bits of the shifted product are the same whichever way
+// the shift fills the top.
+void LineOutput::couple_blocks(int16_t* stereo, int blocks, Channel& left, Channel& right) const {
+  const __m256i pairs_to_frames = _mm256_setr_epi32(0, 2, 0, 2, 0, 2, 0, 2);
+  const __m128i coefficient = _mm_set1_epi64x(coefficient_);
+  const __m128i rounding = _mm_set1_epi64x(coefficient_half);
+  __m128i low_passed = _mm_setr_epi32(left.low_passed, 0, right.low_passed, 0);
+  __m128i level = _mm_setr_epi32(left.level, 0, right.level, 0);
+  __m128i step = _mm_setr_epi32(left.step, 0, right.step, 0);
+  __m128i sum = _mm_setr_epi32(left.sum, 0, right.sum, 0);
+  for (int block = 0; block < blocks; ++block, stereo += 2 * block_frames) {
+    const __m128i sums = couple_block_wide(
+        stereo, _mm256_permutevar8x32_epi32(_mm256_castsi128_si256(level), pairs_to_frames),
+        _mm256_permutevar8x32_epi32(_mm256_castsi128_si256(step), pairs_to_frames));
+    // (left, left, right, right) to the left's sum in lane 0, the right's in 2.
+    sum = _mm_add_epi32(sum, _mm_add_epi32(sums, _mm_srli_epi64(sums, 32)));
+    // end_block for both.
+    const __m128i mean = _mm_slli_epi32(sum, mean_shift);
+    const __m128i moved = _mm_srli_epi64(
+        _mm_add_epi64(_mm_mul_epi32(_mm_sub_epi32(mean, low_passed), coefficient), rounding),
+        coefficient_bits);
+    low_passed = _mm_add_epi32(low_passed, moved);
+    level = low_passed;
+    step = _mm_srai_epi32(moved, block_shift);
+    sum = _mm_setzero_si128();
+  }
+  left = {_mm_cvtsi128_si32(low_passed), _mm_cvtsi128_si32(level), _mm_cvtsi128_si32(step), 0};
+  right = {_mm_extract_epi32(low_passed, 2), _mm_extract_epi32(level, 2),
+           _mm_extract_epi32(step, 2), 0};
 }
 #endif
 
@@ -199,7 +243,12 @@ void LineOutput::couple(int16_t* stereo, int frames) {
       couple_block(stereo + 2 * i, level, step, sum);
     } else {
       run = std::min(frames - i, block_frames - in_block);
-      for (int k = 0; k < run; ++k) couple_frame(stereo + 2 * (i + k), level, step, sum);
+#if defined(__x86_64__)
+      if (wide_vectors_) {
+        couple_part_wide(stereo + 2 * i, run, level, step, sum);
+      } else
+#endif
+        for (int k = 0; k < run; ++k) couple_frame(stereo + 2 * (i + k), level, step, sum);
     }
     i += run;
     in_block += run;

@@ -40,8 +40,9 @@ class LineOutput {
   static constexpr int coefficient_bits = 24;
   static constexpr int level_fraction_bits = 12;
   int64_t coefficient() const { return coefficient_; }
-  // Whole blocks go eight frames a vector where the processor has AVX2,
-  // else four; this keeps them to four (for comparing the two).
+  // Whole blocks go eight frames a vector where the processor has AVX2 (and
+  // so do parts of blocks, padded), else four (parts frame by frame); this
+  // keeps them to the latter (for comparing the two).
   void use_narrow_vectors() { wide_vectors_ = false; }
 
  private:

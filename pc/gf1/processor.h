@@ -4,11 +4,12 @@
 namespace pc::gf1 {
 
 #if defined(__x86_64__)
-// AVX2, asked once: the mixer, the clamp and the line output take their
-// eight- and sixteen-lane paths where it is there.
+// AVX2: the mixer, the clamp and the line output take their eight- and
+// sixteen-lane paths where it is there. The answer is a test of the
+// processor's features as read once at startup, cheaper than a guarded
+// static of our own in the mixer's calls.
 inline bool has_avx2() {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  return avx2;
+  return __builtin_cpu_supports("avx2");
 }
 #endif
 

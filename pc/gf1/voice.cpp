@@ -148,22 +148,71 @@ void add_constant(const MixBlock& block, int from, int32_t left, int32_t right) 
 
 // Frames while the ramp runs: the gains follow the volume frame by frame.
 // Returns the frame after the one where the ramp stopped, or the block's end.
+// The usual frame, whose position and volume both step short of their
+// ends, runs on locals (so the stores cannot alias them); any other takes
+// the voice's own steps from the state it started with.
 template <bool wide>
 int mix_ramping(Voice& voice, const uint8_t* dram, const MixBlock& block, int from) {
   // The pan holds while the card mixes.
   const int left_attenuation = pan_attenuation[voice.pan];
   const int right_attenuation = pan_attenuation[pan_positions - 1 - voice.pan];
-  for (int i = from; i < block.frames; ++i) {
-    const int32_t sample = sample_at<wide>(dram, voice.position);
-    block.stereo[2 * i] +=
-        (sample * side_gain(voice.volume, left_attenuation)) >> gain_fraction_bits;
-    block.stereo[2 * i + 1] +=
-        (sample * side_gain(voice.volume, right_attenuation)) >> gain_fraction_bits;
+  int32_t* const stereo = block.stereo;
+  const int frames = block.frames;
+  const int64_t end = voice.end;
+  const int64_t loop_start = voice.loop_start;
+  const int ramp_low = voice.ramp_start << 4;
+  const int ramp_high = voice.ramp_end << 4;
+  const int increment = voice.ramp_rate & ramp_rate_increment;
+  const int interval = 1 << (3 * (voice.ramp_rate >> ramp_rate_scale_shift));
+  uint32_t position = voice.position;
+  int volume = voice.volume;
+  int countdown = voice.ramp_countdown;
+  // What the steps depend on that a boundary may change.
+  bool moving = !voice.stopped();
+  bool forwards = !(voice.control & control::decreasing);
+  bool rising = !(voice.ramp_control & control::decreasing);
+  const int64_t step = voice.frequency_control >> 1;
+  for (int i = from; i < frames; ++i) {
+    const int32_t sample = sample_at<wide>(dram, position);
+    stereo[2 * i] += (sample * side_gain(volume, left_attenuation)) >> gain_fraction_bits;
+    stereo[2 * i + 1] += (sample * side_gain(volume, right_attenuation)) >> gain_fraction_bits;
+    bool usual = true;
+    int64_t next = position;
+    if (moving) {
+      next += forwards ? step : -step;
+      usual = forwards ? next < end : next > loop_start;
+    }
+    int next_volume = volume;
+    int next_countdown = countdown - 1;
+    if (next_countdown <= 0) {
+      next_volume = volume + (rising ? increment : -increment);
+      usual = usual && (rising ? next_volume < ramp_high : next_volume > ramp_low);
+      next_volume = std::clamp(next_volume, 0, volume_max);
+      next_countdown = interval;
+    }
+    if (usual) {
+      position = static_cast<uint32_t>(next);
+      volume = next_volume;
+      countdown = next_countdown;
+      continue;
+    }
+    voice.position = position;
+    voice.volume = static_cast<uint16_t>(volume);
+    voice.ramp_countdown = countdown;
     if (!voice.stopped()) step_position(voice);
     step_ramp(voice);
     if (!voice.ramping()) return i + 1;
+    position = voice.position;
+    volume = voice.volume;
+    countdown = voice.ramp_countdown;
+    moving = !voice.stopped();
+    forwards = !(voice.control & control::decreasing);
+    rising = !(voice.ramp_control & control::decreasing);
   }
-  return block.frames;
+  voice.position = position;
+  voice.volume = static_cast<uint16_t>(volume);
+  voice.ramp_countdown = countdown;
+  return frames;
 }
 
 // Frames at a steady volume while the voice plays. Returns the frame after
@@ -243,6 +292,24 @@ void mix_voice(Voice& voice, const uint8_t* dram, const MixBlock& block) {
   } else {
     mix<false>(voice, dram, block);
   }
+}
+
+bool write_voice(Voice& voice, const uint8_t* dram, const MixBlock& block, int32_t left,
+                 int32_t right) {
+  constexpr uint8_t steady_forwards = voice_16_bit | control::stopped | control::decreasing;
+  if ((voice.control & steady_forwards) || voice.ramping() || voice.end > last_pair_position ||
+      voice.position >= voice.end) {
+    return false;
+  }
+  // As mix_steady: every frame's step stays short of the end.
+  const uint32_t step = voice.frequency_control >> 1;
+  if (uint64_t{step} * static_cast<uint32_t>(block.frames) > voice.end - voice.position - 1) {
+    return false;
+  }
+  voice.position = write_byte_run({dram, voice.position, step, left_gain(voice.volume, voice.pan),
+                                   right_gain(voice.volume, voice.pan)},
+                                  {left, right}, block.stereo, block.frames);
+  return true;
 }
 
 DramRange held_reads(const Voice& voice) {

@@ -48,6 +48,13 @@ struct MixBlock {
 // is not mixed here but added as `held_output`.
 void mix_voice(Voice& voice, const uint8_t* dram, const MixBlock& block);
 
+// As the first voice of a block, one whose frames are all one run of 8-bit
+// samples at a steady volume, short of its end (as most are): writes them
+// over the block, each on top of `left` and `right`, moves the voice on and
+// returns true. Any other voice is left as it is: false.
+bool write_voice(Voice& voice, const uint8_t* dram, const MixBlock& block, int32_t left,
+                 int32_t right);
+
 // DRAM bytes from `first` to `last` hold every byte `held_output` reads.
 struct DramRange {
   uint32_t first;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pc/gf1/byte_run.h"
+#include "pc/gf1/volume_law.h"
 #include "tests/support/test_machine.h"
 
 namespace {
@@ -246,7 +247,8 @@ TEST(Gf1Test, AVoiceInterpolatesBetweenNeighbouringBytes) {
 // The mixer's run of 8-bit frames (eight at a time where the processor can),
 // against the interpolation written out frame by frame: runs of every length
 // round a group of eight, fast and slow steps, both gains, and pairs up to
-// the last byte of memory.
+// the last byte of memory; added to the accumulators, or written over them
+// on top of a base, the frames past the run left alone either way.
 TEST(Gf1Test, ARunOfByteFramesAddsEachFramesInterpolatedSampleTimesItsGains) {
   std::vector<uint8_t> dram(pc::gf1::dram_bytes + pc::gf1::byte_run_slack, 0);
   uint32_t state = 99;
@@ -270,27 +272,35 @@ TEST(Gf1Test, ARunOfByteFramesAddsEachFramesInterpolatedSampleTimesItsGains) {
         RunCase{top - 20 * 1024, 1024, 0x1235, 0x7FFF},
         RunCase{top - 20 * 32767, 32767, 0xFF80, 0x0101}}) {
     for (int frames = 0; frames <= 20; ++frames) {
-      std::vector<int32_t> stereo(2 * 20, 1000);
-      const uint32_t end = pc::gf1::mix_byte_run(
-          {dram.data(), run.position, run.step, run.left_gain, run.right_gain}, stereo.data(),
-          frames);
-      EXPECT_EQ(end, run.position + static_cast<uint32_t>(frames) * run.step);
-      for (int i = 0; i < 20; ++i) {
-        int32_t left = 1000;
-        int32_t right = 1000;
-        if (i < frames) {
-          const uint32_t position = run.position + static_cast<uint32_t>(i) * run.step;
-          const int32_t first = static_cast<int8_t>(dram[position >> 9]) * 256;
-          const int32_t second = static_cast<int8_t>(dram[(position >> 9) + 1]) * 256;
-          const auto fraction = static_cast<int32_t>(position & 511);
-          const int32_t sample =
-              first + static_cast<int32_t>(std::floor((second - first) * fraction / 512.0));
-          left += (sample * run.left_gain) >> 16;
-          right += (sample * run.right_gain) >> 16;
+      for (const bool writes : {false, true}) {
+        const pc::gf1::ByteRun byte_run{dram.data(), run.position, run.step, run.left_gain,
+                                        run.right_gain};
+        const int32_t before = writes ? -7777 : 1000;
+        const pc::gf1::Frame base =
+            writes ? pc::gf1::Frame{1000, -2000} : pc::gf1::Frame{1000, 1000};
+        std::vector<int32_t> stereo(2 * 20, before);
+        const uint32_t end = writes ? pc::gf1::write_byte_run(byte_run, base, stereo.data(), frames)
+                                    : pc::gf1::mix_byte_run(byte_run, stereo.data(), frames);
+        EXPECT_EQ(end, run.position + static_cast<uint32_t>(frames) * run.step);
+        for (int i = 0; i < 20; ++i) {
+          int32_t left = before;
+          int32_t right = before;
+          if (i < frames) {
+            left = base.left;
+            right = base.right;
+            const uint32_t position = run.position + static_cast<uint32_t>(i) * run.step;
+            const int32_t first = static_cast<int8_t>(dram[position >> 9]) * 256;
+            const int32_t second = static_cast<int8_t>(dram[(position >> 9) + 1]) * 256;
+            const auto fraction = static_cast<int32_t>(position & 511);
+            const int32_t sample =
+                first + static_cast<int32_t>(std::floor((second - first) * fraction / 512.0));
+            left += (sample * run.left_gain) >> 16;
+            right += (sample * run.right_gain) >> 16;
+          }
+          ASSERT_EQ(stereo[2 * i], left) << std::hex << run.position << std::dec << " " << frames;
+          ASSERT_EQ(stereo[2 * i + 1], right)
+              << std::hex << run.position << std::dec << " " << frames;
         }
-        ASSERT_EQ(stereo[2 * i], left) << std::hex << run.position << std::dec << " " << frames;
-        ASSERT_EQ(stereo[2 * i + 1], right)
-            << std::hex << run.position << std::dec << " " << frames;
       }
     }
   }
@@ -408,6 +418,51 @@ TEST(Gf1Test, RampsStepByTheirRateInTheirDirectionAndStopAtTheirEnd) {
     EXPECT_EQ(card.get16(0x89), c.per_step > 0 ? 0xF000 : 0x1000);
     EXPECT_EQ(card.get8(0x8D) & 0x01, 1) << "stopped at its end";
   }
+}
+
+// A ramp that bounces between its ends while the voice loops: each frame
+// is the sample at the position times the gain of that frame's volume,
+// against the steps written out here, through every turn of both.
+TEST(Gf1Test, ARampingVoicesGainFollowsItsVolumeFrameByFrameThroughItsTurns) {
+  Card card;
+  card.start(20);
+  const std::vector<int8_t> bytes = sine_cycle(37);
+  const uint32_t address = 0x300;
+  card.play_loop(0, address, bytes, 700);
+  card.set16(reg::current_volume, 0x4000);
+  card.set8(reg::ramp_rate, 0x3F);
+  card.set8(reg::ramp_start, 0x40);
+  card.set8(reg::ramp_end, 0xC0);
+  card.set8(reg::ramp_control, 0x18);  // looping both ways, rising
+  const int frames = 3000;
+  card.run_to_frame(frames);
+  ASSERT_GE(card.frames(), static_cast<size_t>(frames));
+  uint32_t position = address << 9;
+  const uint32_t loop_start = address << 9;
+  const auto loop_end = static_cast<uint32_t>(address + bytes.size()) << 9;
+  int volume = 0x400;
+  int increment = 63;
+  int turns = 0;
+  for (int frame = 0; frame < frames; ++frame) {
+    const uint32_t at = position >> 9;
+    const int32_t first = static_cast<int8_t>(card.peek(at)) * 256;
+    const int32_t second = static_cast<int8_t>(card.peek(at + 1)) * 256;
+    const auto fraction = static_cast<int32_t>(position & 511);
+    const int32_t sample =
+        first + static_cast<int32_t>(std::floor((second - first) * fraction / 512.0));
+    ASSERT_EQ(card.left(frame), (sample * pc::gf1::volume_gains[volume]) >> 16) << frame;
+    ASSERT_EQ(card.right(frame), 0) << frame;
+    position += 350;
+    if (position >= loop_end) position = loop_start + (position - loop_end);
+    volume += increment;
+    if (volume >= 0xC00 || volume <= 0x400) {
+      const int limit = volume >= 0xC00 ? 0xC00 : 0x400;
+      volume = 2 * limit - volume;
+      increment = -increment;
+      ++turns;
+    }
+  }
+  EXPECT_GT(turns, 50);
 }
 
 TEST(Gf1Test, ARegisterWriteLandsOnTheFrameAfterItsTime) {

@@ -69,9 +69,10 @@ TEST(LineOutputTest, TheSamplesAreExactIntegersWhateverTheCalls) {
 }
 
 // Blocks handed over whole take the vector path (eight frames a vector
-// where the processor has AVX2, four where it is kept to them), frames one
-// at a time the plain one: all give the same samples, down to the
-// saturation of a full-scale input against a level of the other sign.
+// where the processor has AVX2, four where it is kept to them); frames one
+// at a time take the eight-frame path padded, or (kept to four) the plain
+// one: all give the same samples, down to the saturation of a full-scale
+// input against a level of the other sign.
 TEST(LineOutputTest, WholeBlocksAndSingleFramesGiveTheSameSamples) {
   std::vector<int16_t> input(2 * 6000);
   uint32_t noise = 12345;
@@ -86,15 +87,22 @@ TEST(LineOutputTest, WholeBlocksAndSingleFramesGiveTheSameSamples) {
   std::vector<int16_t> whole = input;
   std::vector<int16_t> narrow = input;
   std::vector<int16_t> single = input;
+  std::vector<int16_t> plain = input;
   pc::gf1::LineOutput a(20);
   pc::gf1::LineOutput b(20);
   pc::gf1::LineOutput c(20);
+  pc::gf1::LineOutput d(20);
   a.couple(whole.data(), 6000);
   c.use_narrow_vectors();
   c.couple(narrow.data(), 6000);
-  for (int i = 0; i < 6000; ++i) b.couple(single.data() + 2 * i, 1);
-  EXPECT_TRUE(whole == single);
-  EXPECT_TRUE(narrow == single);
+  d.use_narrow_vectors();
+  for (int i = 0; i < 6000; ++i) {
+    b.couple(single.data() + 2 * i, 1);
+    d.couple(plain.data() + 2 * i, 1);
+  }
+  EXPECT_TRUE(whole == plain);
+  EXPECT_TRUE(narrow == plain);
+  EXPECT_TRUE(single == plain);
   EXPECT_EQ(*std::min_element(whole.begin(), whole.end()), -32768) << "saturates";
 }
 
