@@ -5,6 +5,7 @@
 // show's first pass plays, pauses, steps and seeks it.
 import createIntro from './intro.js';
 import { pcKey } from './keys.js';
+import { registerWorker } from './offline.js';
 import {
   addressStart, clampSeconds, nextSceneStart, previousSceneStart, shareableSearch, startSeconds,
 } from './timeline.js';
@@ -436,7 +437,7 @@ function seekBy(deltaSeconds) {
 let timelineWanted = false;
 
 function scanTimeline() {
-  if (!timelineWanted) return;
+  if (!timelineWanted || !moduleSettled) return;
   timelineWanted = false;
   const playing = !show.paused;
   if (playing) postAudio({ type: 'hold' });
@@ -669,18 +670,35 @@ const page = {
   timelineWanted: () => { timelineWanted = true; },
 };
 
+// The shipped module, fetched while the menu shows: the program waits for
+// it only when it opens it (after the menu), and the timeline's scan waits
+// for it too.
+let moduleSettled = false;
+
+async function loadShippedModule() {
+  const bytes = await fetch('quibbart.mod').then((r) => (r.ok ? r.arrayBuffer() : null),
+                                                 () => null);
+  if (bytes) {
+    handModule(new Uint8Array(bytes), false);
+  } else {
+    intro._web_no_module();
+    message('The shipped quibbart.mod is missing; the show runs silent.');
+  }
+  moduleSettled = true;
+  wake();
+  if (timelineWanted) setTimeout(scanTimeline, 0);
+}
+
 async function start() {
   // Opened as a file: index.html has said what to do; nothing here loads.
   if (location.protocol === 'file:') return;
-  const moduleFile = fetch('quibbart.mod').then((r) => (r.ok ? r.arrayBuffer() : null));
   intro = await createIntro({
     page,
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
   });
-  const bytes = await moduleFile;
-  if (bytes) handModule(new Uint8Array(bytes), false);
-  else message('The shipped quibbart.mod is missing; the show runs silent.');
+  // After the WebAssembly, so that on a slow link the two do not share it.
+  loadShippedModule().then(registerWorker);
   if (portGiven) soundHint.hidden = false;
   layout();
   requestAnimationFrame(refresh);
