@@ -46,7 +46,7 @@ const networks = [
   { name: '4G (9 Mbit/s, 170 ms)', latency: 170, down: 9e6, up: 1.5e6 },
   { name: 'loopback', latency: 0, down: -1, up: -1 },
 ];
-async function firstPictureOn(session, network) {
+async function firstPictureOn(session, network, search) {
   const context = await session.browser.newContext({ viewport: { width: 800, height: 700 } });
   try {
     const page = await context.newPage();
@@ -57,7 +57,7 @@ async function firstPictureOn(session, network) {
       downloadThroughput: network.down < 0 ? -1 : network.down / 8,
       uploadThroughput: network.up < 0 ? -1 : network.up / 8,
     });
-    await page.goto(`${session.url}?port=2`);
+    await page.goto(`${session.url}${search}`);
     await page.waitForFunction(() => window.introPage?.state.firstPictureAt !== null, null,
                                { polling: 5, timeout: 120000 });
     return (await pageState(page)).firstPictureAt;
@@ -69,13 +69,17 @@ async function firstPictureOn(session, network) {
 const errors = [];
 const session = await openBrowser(webDir);
 try {
-  for (const network of networks) {
-    // Three runs each: the network's emulation varies from one to the next.
-    const times = [];
-    for (let run = 0; run < 3; ++run) times.push(await firstPictureOn(session, network));
-    times.sort((a, b) => a - b);
-    console.log(`first picture on ${network.name}: median ${times[1].toFixed(0)} ms ` +
-                `(${times.map((t) => t.toFixed(0)).join(', ')}) after the page was asked for`);
+  // The menu, as a visitor first sees it, and straight into the show, which
+  // needs the module at once.
+  for (const [what, search] of [['the menu', ''], ['?port=2', '?port=2']]) {
+    for (const network of networks) {
+      // Three runs each: the network's emulation varies from one to the next.
+      const times = [];
+      for (let run = 0; run < 3; ++run) times.push(await firstPictureOn(session, network, search));
+      times.sort((a, b) => a - b);
+      console.log(`first picture (${what}) on ${network.name}: median ${times[1].toFixed(0)} ms ` +
+                  `(${times.map((t) => t.toFixed(0)).join(', ')}) after the page was asked for`);
+    }
   }
   const page = await openPage(session.browser, errors);
   const asked = Date.now();

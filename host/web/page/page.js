@@ -670,14 +670,18 @@ const page = {
   timelineWanted: () => { timelineWanted = true; },
 };
 
-// The shipped module, fetched while the menu shows: the program waits for
-// it only when it opens it (after the menu), and the timeline's scan waits
-// for it too.
+// The shipped module: the program waits for it only when it opens it,
+// after the menu, and the timeline's scan waits for it too. Past the menu
+// at once, the program needs it as soon as it starts: it is fetched beside
+// the WebAssembly then; else after that, while the menu shows, so that on a
+// slow link the two do not share it.
 let moduleSettled = false;
+const fetchModule = () => fetch('quibbart.mod').then((r) => (r.ok ? r.arrayBuffer() : null),
+                                                    () => null);
+const earlyModule = portGiven && location.protocol !== 'file:' ? fetchModule() : null;
 
 async function loadShippedModule() {
-  const bytes = await fetch('quibbart.mod').then((r) => (r.ok ? r.arrayBuffer() : null),
-                                                 () => null);
+  const bytes = await (earlyModule ?? fetchModule());
   if (bytes) {
     handModule(new Uint8Array(bytes), false);
   } else {
@@ -697,8 +701,11 @@ async function start() {
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
   });
-  // After the WebAssembly, so that on a slow link the two do not share it.
-  loadShippedModule().then(registerWorker);
+  const shipped = loadShippedModule();
+  shipped.then(registerWorker);
+  // Past the menu, the program's first steps are the module's: its first
+  // picture comes no sooner for starting it before the module is here.
+  if (portGiven) await shipped;
   if (portGiven) soundHint.hidden = false;
   layout();
   requestAnimationFrame(refresh);
