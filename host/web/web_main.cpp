@@ -165,7 +165,9 @@ EMSCRIPTEN_KEEPALIVE int web_set_module(const uint8_t* bytes, int size, int drop
 }
 
 // The shipped module is not to be had: the show runs silent.
-EMSCRIPTEN_KEEPALIVE void web_no_module() { session().module_settled = true; }
+EMSCRIPTEN_KEEPALIVE void web_no_module() {
+  session().module_settled = true;
+}
 
 // Finds the timeline that the page was told it wants, running the show to
 // the end of its first pass without presenting, and hands it over. The page
