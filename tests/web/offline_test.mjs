@@ -8,7 +8,7 @@
 import { copyFileSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { serve } from '../../host/web/serve.mjs';
-import { checks, openBrowser, patience, testArguments, waitFor } from './browser.mjs';
+import { checks, eventually, openBrowser, patience, testArguments, waitFor } from './browser.mjs';
 
 const [webDir, , workDir] = await testArguments();
 const { check, summary } = checks();
@@ -17,15 +17,6 @@ const { check, summary } = checks();
 const controlled = (page) => waitFor(page, () => navigator.serviceWorker?.controller !== null &&
                                               navigator.serviceWorker?.controller !== undefined,
                                      null, patience);
-// Like waitFor, for a test that needs awaiting in the page (waitFor takes
-// a promise for true).
-async function eventually(page, test, arg) {
-  for (const end = Date.now() + patience; Date.now() < end;) {
-    if (await page.evaluate(test, arg)) return true;
-    await new Promise((done) => setTimeout(done, 50));
-  }
-  return false;
-}
 const cacheNames = (page) => page.evaluate(() => caches.keys());
 const cachedCount = (page, name) => page.evaluate(async (n) => (await (await caches.open(n)).keys()).length, name);
 
