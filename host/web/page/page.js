@@ -705,8 +705,10 @@ async function start() {
   shipped.then(registerWorker);
   // Past the menu, the program's first steps are the module's: its first
   // picture comes no sooner for starting it before the module is here.
-  if (portGiven) await shipped;
-  if (portGiven) soundHint.hidden = false;
+  if (portGiven) {
+    await shipped;
+    soundHint.hidden = false;
+  }
   layout();
   requestAnimationFrame(refresh);
   screen.focus();
