@@ -1,12 +1,13 @@
 // The intro's web page in headless Chromium for 30 s of the show: how the
 // display's refreshes, the machine's pictures and the sound kept up, how
-// long the page takes to show its first picture, and how big it is. Then 20
+// long the page takes to show its first picture (on a slow link too), and
+// how big it is. Then 20
 // seeks over the timeline's first pass: how long each takes until its first
 // picture is on the screen, and the frames dropped and the underruns in the
 // second after each.
 //   node bench/web_bench.mjs WEB_DIR [SECONDS]
-import { readdirSync, readFileSync, statSync } from 'node:fs';
-import { gzipSync } from 'node:zlib';
+import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
+import { compressed } from '../host/web/compress.mjs';
 import { missing, openBrowser, openPage, pageState } from '../tests/web/browser.mjs';
 
 const [webDir, secondsArg] = process.argv.slice(2);
@@ -17,21 +18,69 @@ if (absent) {
   process.exit(0);
 }
 
-// What a visitor loads: the page, its scripts and style, the wasm, the module.
-const served = readdirSync(webDir).filter((name) => /\.(html|js|css|wasm|mod)$/.test(name));
-let bytes = 0, gzipped = 0;
+// What a visitor loads: the page, its scripts and style, the wasm, the
+// module, the manifest; plain, and compressed as the build compresses them
+// (the .gz and .br files beside them, which serve.mjs sends).
+const served = readdirSync(webDir).filter((name) => /\.(html|js|css|wasm|mod|webmanifest)$/.test(name));
+const kb = (n) => (n / 1024).toFixed(0);
+const sizes = { plain: 0, gz: 0, br: 0 };
 for (const name of served) {
   const body = readFileSync(`${webDir}/${name}`);
-  bytes += statSync(`${webDir}/${name}`).size;
-  gzipped += gzipSync(body).length;
+  const plain = statSync(`${webDir}/${name}`).size;
+  const packed = compressed(body);
+  const gz = packed.gz.length, br = packed.br.length;
+  sizes.plain += plain;
+  sizes.gz += gz;
+  sizes.br += br;
+  console.log(`  ${name.padEnd(20)} ${kb(plain).padStart(4)} KB, gzip ${kb(gz).padStart(4)} KB, brotli ${kb(br).padStart(4)} KB`);
 }
-const kb = (n) => (n / 1024).toFixed(0);
-console.log(`page: ${served.length} files, ${kb(bytes)} KB (${kb(gzipped)} KB gzipped); ` +
-            `intro.wasm ${kb(statSync(`${webDir}/intro.wasm`).size)} KB`);
+console.log(`page: ${served.length} files, ${kb(sizes.plain)} KB (${kb(sizes.gz)} KB gzipped, ` +
+            `${kb(sizes.br)} KB brotli); the build's compressed files ` +
+            `${existsSync(`${webDir}/intro.wasm.br`) ? 'are there' : 'are missing'}`);
+
+// The first picture on a throttled network, in a fresh browser context (an
+// empty cache, no service worker), through serve.mjs; as Chromium's
+// emulation of a slow link does it (its "Fast 3G" preset's figures).
+const networks = [
+  { name: 'Fast 3G (1.6 Mbit/s, 562 ms)', latency: 562, down: 1.6e6, up: 0.75e6 },
+  { name: '4G (9 Mbit/s, 170 ms)', latency: 170, down: 9e6, up: 1.5e6 },
+  { name: 'loopback', latency: 0, down: -1, up: -1 },
+];
+async function firstPictureOn(session, network, search) {
+  const context = await session.browser.newContext({ viewport: { width: 800, height: 700 } });
+  try {
+    const page = await context.newPage();
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Network.enable');
+    await cdp.send('Network.emulateNetworkConditions', {
+      offline: false, latency: network.latency,
+      downloadThroughput: network.down < 0 ? -1 : network.down / 8,
+      uploadThroughput: network.up < 0 ? -1 : network.up / 8,
+    });
+    await page.goto(`${session.url}${search}`);
+    await page.waitForFunction(() => window.introPage?.state.firstPictureAt !== null, null,
+                               { polling: 5, timeout: 120000 });
+    return (await pageState(page)).firstPictureAt;
+  } finally {
+    await context.close();
+  }
+}
 
 const errors = [];
 const session = await openBrowser(webDir);
 try {
+  // The menu, as a visitor first sees it, and straight into the show, which
+  // needs the module at once.
+  for (const [what, search] of [['the menu', ''], ['?port=2', '?port=2']]) {
+    for (const network of networks) {
+      // Three runs each: the network's emulation varies from one to the next.
+      const times = [];
+      for (let run = 0; run < 3; ++run) times.push(await firstPictureOn(session, network, search));
+      times.sort((a, b) => a - b);
+      console.log(`first picture (${what}) on ${network.name}: median ${times[1].toFixed(0)} ms ` +
+                  `(${times.map((t) => t.toFixed(0)).join(', ')}) after the page was asked for`);
+    }
+  }
   const page = await openPage(session.browser, errors);
   const asked = Date.now();
   await page.goto(`${session.url}?port=2`);

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/install/module_check.h"
@@ -34,6 +35,9 @@ struct Page {
   host::RunPlan plan;
   web::WebHost host;
   std::shared_ptr<const std::vector<uint8_t>> module;
+  // Whether the page has said what the module is: the shipped one is
+  // fetched while the menu shows, and may come after the machine started.
+  bool module_settled = false;
   bool restart_wanted = false;
   bool running = false;
   // Where the next run is shown from (0 unless it is a seek's).
@@ -85,10 +89,27 @@ class PageMachines : public host::SessionHooks {
   Page& s_;
 };
 
+// A run's drive: the module as the page holds it when the program opens it,
+// which waits for the shipped one still on its way.
+class PageDrive : public pc::Drive {
+ public:
+  explicit PageDrive(Page& s) : s_(s) {}
+  std::unique_ptr<pc::DriveFile> open(std::string_view dos_name) override {
+    // Each sleep ends when the page has news (the module handed over).
+    while (dos_name == module_dos_name && !s_.module_settled) web::page::sleep_ms(module_wait_ms);
+    web::MemoryDrive drive;
+    if (s_.module) drive.put(module_dos_name, s_.module);
+    return drive.open(dos_name);
+  }
+
+ private:
+  static constexpr double module_wait_ms = 50;
+  Page& s_;
+};
+
 // A run of the page: after a seek, a fresh machine follows at once.
 int run_once(Page& s) {
-  web::MemoryDrive drive;
-  if (s.module) drive.put(module_dos_name, s.module);
+  PageDrive drive(s);
   PageMachines machines(s);
   host::Session run(s.plan, drive, s.host, &s.host);
   const pc::RunResult result = run.run(host::RunStart::at_retrace(s.start_frame), machines);
@@ -112,13 +133,17 @@ EMSCRIPTEN_KEEPALIVE void web_press_key(int ascii, int scan_code) {
   session().host.queue_key({static_cast<uint8_t>(ascii), static_cast<uint8_t>(scan_code)});
 }
 
-// Hands over a module: the shipped one before the first run (`dropped` 0),
-// or one the user dropped, which starts the show again. Returns 1 when the
-// file will be played; otherwise the page is told why, and the show runs
-// on silent. The page frees `bytes` afterwards.
+// Hands over a module: the shipped one (`dropped` 0), unless one was dropped
+// before it came, or one the user dropped, which starts the show again.
+// Returns 1 when the file will be played; otherwise the page is told why,
+// and the show runs on silent. The page frees `bytes` afterwards.
 EMSCRIPTEN_KEEPALIVE int web_set_module(const uint8_t* bytes, int size, int dropped) {
+  if (!dropped && session().module_settled) return 0;
   const host::ModuleCheck check = host::check_module(bytes, static_cast<size_t>(size));
-  ++session().module_count;
+  session().module_settled = true;
+  // The shipped module comes before any scan (the page waits for it), so
+  // only a dropped one makes the timeline another.
+  if (dropped) ++session().module_count;
   if (check.playable) {
     session().module = std::make_shared<const std::vector<uint8_t>>(bytes, bytes + size);
   } else {
@@ -139,8 +164,14 @@ EMSCRIPTEN_KEEPALIVE int web_set_module(const uint8_t* bytes, int size, int drop
   return check.playable ? 1 : 0;
 }
 
+// The shipped module is not to be had: the show runs silent.
+EMSCRIPTEN_KEEPALIVE void web_no_module() {
+  session().module_settled = true;
+}
+
 // Finds the timeline that the page was told it wants, running the show to
-// the end of its first pass without presenting, and hands it over.
+// the end of its first pass without presenting, and hands it over. The page
+// asks once the module is settled: this drive does not wait for it.
 EMSCRIPTEN_KEEPALIVE void web_scan_timeline() {
   Page& s = session();
   web::MemoryDrive drive;

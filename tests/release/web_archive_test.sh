@@ -26,12 +26,25 @@ cmp "$archive" "$again" || { echo "FAIL: two web archives of one commit differ";
 folder=$work/site/birthday-$version-web
 failed=0
 for file in README.txt index.html intro.js intro.wasm quibbart.mod LICENSE third-party/README.md \
-    third-party/u_vga16.txt third-party/emscripten.txt; do
+    third-party/u_vga16.txt third-party/emscripten.txt manifest.webmanifest service_worker.js \
+    icon-192.png icon-512.png index.html.br index.html.gz intro.wasm.br intro.wasm.gz \
+    quibbart.mod.br quibbart.mod.gz; do
   [ -f "$folder/$file" ] || { echo "FAIL: the web archive lacks $file"; failed=1; }
 done
 grep -q "^    python3 -m http.server 8070$" "$folder/README.txt" ||
   { echo "FAIL: the web archive's README does not say how to serve it"; failed=1; }
 grep -q "^birthday intro $version: the web page$" "$folder/README.txt" ||
   { echo "FAIL: the web archive's README does not name the release"; failed=1; }
+# Each compressed file holds its original's bytes.
+node -e "
+  const { readFileSync } = require('node:fs');
+  const { brotliDecompressSync, gunzipSync } = require('node:zlib');
+  for (const packed of process.argv.slice(1)) {
+    const unpack = packed.endsWith('.br') ? brotliDecompressSync : gunzipSync;
+    if (!unpack(readFileSync(packed)).equals(readFileSync(packed.slice(0, -3)))) {
+      console.log('FAIL: ' + packed + ' is not its original compressed');
+      process.exitCode = 1;
+    }
+  }" "$folder"/*.br "$folder"/*.gz || failed=1
 [ $failed == 0 ] || exit 1
 exec node tests/release/web_archive_test.mjs "$folder" "$version"

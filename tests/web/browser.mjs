@@ -99,6 +99,16 @@ export const patience = 60000;
 export const waitFor = (page, test, arg, timeout) =>
   page.waitForFunction(test, arg, { timeout, polling: 50 }).then(() => true, () => false);
 
+// As waitFor, for a test that must be awaited in the page (waitFor takes
+// its promise for true): true if it held within `patience`.
+export async function eventually(page, test, arg) {
+  for (const end = Date.now() + patience; Date.now() < end;) {
+    if (await page.evaluate(test, arg)) return true;
+    await new Promise((done) => setTimeout(done, 50));
+  }
+  return false;
+}
+
 // Checks printed one a line as they are made; `summary` prints the count and
 // gives the exit status.
 export function checks() {

@@ -7,6 +7,7 @@ import createIntro from './intro.js';
 import { enterFullScreen, toggleFullScreen } from './full_screen.js';
 import { pcKey } from './keys.js';
 import { pageLayout } from './layout.js';
+import { registerWorker } from './offline.js';
 import { onPress } from './press.js';
 import { shareLink } from './share.js';
 import {
@@ -418,7 +419,7 @@ function seekBy(deltaSeconds) {
 let timelineWanted = false;
 
 function scanTimeline() {
-  if (!timelineWanted) return;
+  if (!timelineWanted || !moduleSettled) return;
   timelineWanted = false;
   const playing = !show.paused;
   if (playing) postAudio({ type: 'hold' });
@@ -677,19 +678,45 @@ const page = {
   timelineWanted: () => { timelineWanted = true; },
 };
 
+// The shipped module: the program waits for it only when it opens it,
+// after the menu, and the timeline's scan waits for it too. Past the menu
+// at once, the program needs it as soon as it starts: it is fetched beside
+// the WebAssembly then; else after that, while the menu shows, so that on a
+// slow link the two do not share it.
+let moduleSettled = false;
+const fetchModule = () => fetch('quibbart.mod').then((r) => (r.ok ? r.arrayBuffer() : null),
+                                                    () => null);
+const earlyModule = portGiven && location.protocol !== 'file:' ? fetchModule() : null;
+
+async function loadShippedModule() {
+  const bytes = await (earlyModule ?? fetchModule());
+  if (bytes) {
+    handModule(new Uint8Array(bytes), false);
+  } else {
+    intro._web_no_module();
+    message('The shipped quibbart.mod is missing; the show runs silent.');
+  }
+  moduleSettled = true;
+  wake();
+  if (timelineWanted) setTimeout(scanTimeline, 0);
+}
+
 async function start() {
   // Opened as a file: index.html has said what to do; nothing here loads.
   if (location.protocol === 'file:') return;
-  const moduleFile = fetch('quibbart.mod').then((r) => (r.ok ? r.arrayBuffer() : null));
   intro = await createIntro({
     page,
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
   });
-  const bytes = await moduleFile;
-  if (bytes) handModule(new Uint8Array(bytes), false);
-  else message('The shipped quibbart.mod is missing; the show runs silent.');
-  if (portGiven) soundHint.hidden = false;
+  const shipped = loadShippedModule();
+  shipped.then(registerWorker);
+  // Past the menu, the program's first steps are the module's: its first
+  // picture comes no sooner for starting it before the module is here.
+  if (portGiven) {
+    await shipped;
+    soundHint.hidden = false;
+  }
   layout();
   requestAnimationFrame(refresh);
   screen.focus();
