@@ -44,6 +44,20 @@ double bessel_i0_of_quarter_square(double y) {
   return sum;
 }
 
+// The same for every tap of a phase at once, two taps a step, the same
+// operations in the same order as above.
+void bessel_i0_of_quarter_squares(std::array<double, PolyphaseResampler::taps>& values) {
+  using Pair = double __attribute__((vector_size(16)));
+  for (int k = 0; k < PolyphaseResampler::taps; k += 2) {
+    const Pair y = {values[k], values[k + 1]};
+    Pair sum = {series_factors[series_terms - 1], series_factors[series_terms - 1]};
+#pragma GCC unroll 32
+    for (int m = series_terms - 2; m >= 0; --m) sum = sum * y + series_factors[m];
+    values[k] = sum[0];
+    values[k + 1] = sum[1];
+  }
+}
+
 // sin(x) and cos(x) for |x| <= pi / 4 from their Taylor series (the terms
 // left off are below 1e-18): additions and multiplications only, which give
 // the same doubles on every processor, where the C library's sine may differ
@@ -144,8 +158,11 @@ void filter_frames_portable(Run& run, int16_t* out, size_t count) {
 
 [[gnu::target("avx2")]] inline __m256i frame_sums(const int16_t* coefficients, const int16_t* left,
                                                   const int16_t* right) {
-  const __m256i left_0 = load(left), left_1 = load(left + 16);
-  const __m256i right_0 = load(right), right_1 = load(right + 16);
+  __m256i left_0 = load(left), left_1 = load(left + 16);
+  __m256i right_0 = load(right), right_1 = load(right + 16);
+  // Each input vector is used twice: kept in a register, not loaded again
+  // (the coefficients are the loads the multiplications take in).
+  asm("" : "+x"(left_0), "+x"(left_1), "+x"(right_0), "+x"(right_1));
   const __m256i high_0 = load(coefficients), high_1 = load(coefficients + 16);
   const __m256i low_0 = load(coefficients + taps), low_1 = load(coefficients + taps + 16);
   const __m256i left_high =
@@ -163,27 +180,32 @@ void filter_frames_portable(Run& run, int16_t* out, size_t count) {
 
 // Takes the run from an even lap position (the lap's length is even).
 [[gnu::target("avx2")]] void filter_frame_pairs_avx2(Run& run, int16_t* out, size_t pairs) {
-  const int16_t* const coefficients = run.coefficients;
-  const int32_t* const advance = run.advance;
-  const int16_t* const left = run.left;
-  const int16_t* const right = run.right;
-  const int64_t laps = run.laps;
-  int64_t window = run.window;
-  int64_t lap = run.lap;
+  // Pointers that walk the lap and the input, so that the loop has no
+  // indices to scale.
+  const int16_t* coefficients = run.coefficients + run.lap * 2 * taps;
+  const int16_t* const lap_end = run.coefficients + run.laps * 2 * taps;
+  const int32_t* advance = run.advance + run.lap;
+  const int16_t* left = run.left + run.window;
+  const int16_t* right = run.right + run.window;
   // to_sample's rounding, in two steps that give the same value: the high
   // sum plus the low sum's whole units of 2^11 (rounded down), then that
   // rounded to the nearest unit of 2^14.
   const __m256i rounding = _mm256_setr_epi32(1 << 13, 1 << 13, 0, 0, 1 << 13, 1 << 13, 0, 0);
   const __m256i low_shift = _mm256_setr_epi32(0, 0, 11, 11, 0, 0, 11, 11);
   const __m256i frames = _mm256_setr_epi32(0, 1, 4, 5, 0, 1, 4, 5);
-  for (size_t n = 0; n < pairs; ++n) {
-    const int64_t second = window + advance[lap];
-    const __m256i a = frame_sums(coefficients + lap * 2 * taps, left + window, right + window);
-    const __m256i b =
-        frame_sums(coefficients + (lap + 1) * 2 * taps, left + second, right + second);
-    window = second + advance[lap + 1];
-    lap += 2;
-    if (lap == laps) lap = 0;
+  for (int16_t* const end = out + 4 * pairs; out != end; out += 4) {
+    const int32_t first = advance[0];
+    const __m256i a = frame_sums(coefficients, left, right);
+    const __m256i b = frame_sums(coefficients + 2 * taps, left + first, right + first);
+    const int32_t both = first + advance[1];
+    left += both;
+    right += both;
+    coefficients += 4 * taps;
+    advance += 2;
+    if (coefficients == lap_end) {
+      coefficients = run.coefficients;
+      advance = run.advance;
+    }
     // Frame a in the low half, b in the high.
     const __m256i sums = _mm256_add_epi32(_mm256_permute2x128_si256(a, b, 0x20),
                                           _mm256_permute2x128_si256(a, b, 0x31));
@@ -191,10 +213,10 @@ void filter_frames_portable(Run& run, int16_t* out, size_t count) {
     const __m256i whole = _mm256_srai_epi32(
         _mm256_add_epi32(parts, _mm256_shuffle_epi32(parts, _MM_SHUFFLE(3, 2, 3, 2))), 14);
     const __m128i values = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(whole, frames));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 4 * n), _mm_packs_epi32(values, values));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packs_epi32(values, values));
   }
-  run.window = window;
-  run.lap = lap;
+  run.window = left - run.left;
+  run.lap = (coefficients - run.coefficients) / (2 * taps);
 }
 
 void filter_frames(Run& run, int16_t* out, size_t count) {
@@ -268,25 +290,31 @@ PolyphaseResampler::PolyphaseResampler(int64_t in_numerator, int64_t in_denomina
     const int64_t phase_numerator = cutoff_numerator * phase;
     const double phase_sine = sine_of_fraction(phase_numerator, denominator);
     const double phase_cosine = cosine_of_fraction(phase_numerator, denominator);
-    double sum = 0;
+    std::array<double, taps> window{};
     for (int k = 0; k < taps; ++k) {
       const int64_t distance_numerator = (taps_before - k) * phases_ + phase;  // of Q
+      const double r = static_cast<double>(distance_numerator) / (phases * (taps / 2));
+      window[k] = quarter_beta_squared * std::max(0.0, 1 - r * r);
+    }
+    bessel_i0_of_quarter_squares(window);
+    double sum = 0;
+    for (int k = 0; k < taps; ++k) {
+      const int64_t distance_numerator = (taps_before - k) * phases_ + phase;
       double sinc = 1;
       if (distance_numerator != 0) {
         const double x = M_PI * static_cast<double>(cutoff_numerator * distance_numerator) /
                          static_cast<double>(denominator);
         sinc = (tap_sine[k] * phase_cosine + tap_cosine[k] * phase_sine) / x;
       }
-      const double r = static_cast<double>(distance_numerator) / (phases * (taps / 2));
-      const double window =
-          bessel_i0_of_quarter_square(quarter_beta_squared * std::max(0.0, 1 - r * r));
-      phase_taps[k] = sinc * window * window_norm;
+      phase_taps[k] = sinc * window[k] * window_norm;
       sum += phase_taps[k];
     }
     int32_t* const out = by_phase.data() + phase * taps;
     int32_t* const mirror = by_phase.data() + (phases_ - phase) * taps;
     for (int k = 0; k < taps; ++k) {
-      out[k] = static_cast<int32_t>(std::lround(std::ldexp(phase_taps[k] / sum, coefficient_bits)));
+      // Rounded half away from zero (exact: the value is far below 2^52).
+      const double scaled = phase_taps[k] / sum * (1 << coefficient_bits);
+      out[k] = static_cast<int32_t>(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
       if (phase > 0) mirror[taps - 1 - k] = out[k];
     }
   }
