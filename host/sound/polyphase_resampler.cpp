@@ -129,8 +129,8 @@ namespace resampler_kernel {
 struct Run {
   const int16_t* coefficients;
   const int32_t* advance;
-  const int16_t* left;
-  const int16_t* right;
+  const int16_t* left;  // the right plane lies `plane` samples further on
+  ptrdiff_t plane;
   int64_t window;  // the input frame where the next output frame's taps start
   int64_t lap;
   int64_t laps;
@@ -138,8 +138,8 @@ struct Run {
 
 void filter_frames_portable(Run& run, int16_t* out, size_t count) {
   for (size_t n = 0; n < count; ++n) {
-    filter_frame(run.coefficients + run.lap * 2 * taps, run.left + run.window,
-                 run.right + run.window, out + 2 * n);
+    const int16_t* const left = run.left + run.window;
+    filter_frame(run.coefficients + run.lap * 2 * taps, left, left + run.plane, out + 2 * n);
     run.window += run.advance[run.lap];
     if (++run.lap == run.laps) run.lap = 0;
   }
@@ -157,7 +157,8 @@ void filter_frames_portable(Run& run, int16_t* out, size_t count) {
 }
 
 [[gnu::target("avx2")]] inline __m256i frame_sums(const int16_t* coefficients, const int16_t* left,
-                                                  const int16_t* right) {
+                                                  ptrdiff_t plane) {
+  const int16_t* const right = left + plane;
   __m256i left_0 = load(left), left_1 = load(left + 16);
   __m256i right_0 = load(right), right_1 = load(right + 16);
   // Each input vector is used twice: kept in a register, not loaded again
@@ -186,7 +187,7 @@ void filter_frames_portable(Run& run, int16_t* out, size_t count) {
   const int16_t* const lap_end = run.coefficients + run.laps * 2 * taps;
   const int32_t* advance = run.advance + run.lap;
   const int16_t* left = run.left + run.window;
-  const int16_t* right = run.right + run.window;
+  const ptrdiff_t plane = run.plane;
   // to_sample's rounding, in two steps that give the same value: the high
   // sum plus the low sum's whole units of 2^11 (rounded down), then that
   // rounded to the nearest unit of 2^14.
@@ -195,11 +196,10 @@ void filter_frames_portable(Run& run, int16_t* out, size_t count) {
   const __m256i frames = _mm256_setr_epi32(0, 1, 4, 5, 0, 1, 4, 5);
   for (int16_t* const end = out + 4 * pairs; out != end; out += 4) {
     const int32_t first = advance[0];
-    const __m256i a = frame_sums(coefficients, left, right);
-    const __m256i b = frame_sums(coefficients + 2 * taps, left + first, right + first);
+    const __m256i a = frame_sums(coefficients, left, plane);
+    const __m256i b = frame_sums(coefficients + 2 * taps, left + first, plane);
     const int32_t both = first + advance[1];
     left += both;
-    right += both;
     coefficients += 4 * taps;
     advance += 2;
     if (coefficients == lap_end) {
@@ -332,18 +332,23 @@ PolyphaseResampler::PolyphaseResampler(int64_t in_numerator, int64_t in_denomina
     advance_[lap] = static_cast<int32_t>((lap + 1) * step_ / phases_ - lap * step_ / phases_);
   }
   // The silence before the first frame.
-  left_.assign(keep_frames + taps, 0);
-  right_.assign(keep_frames + taps, 0);
+  plane_ = keep_frames + taps;
+  input_.assign(channels * plane_, 0);
   filled_ = taps_before;
 }
 
 std::span<const int16_t> PolyphaseResampler::push(const int16_t* samples, size_t frames) {
-  if (left_.size() < filled_ + frames) {
-    const size_t size = std::max(2 * left_.size(), filled_ + frames);
-    left_.resize(size);
-    right_.resize(size);
+  if (plane_ < filled_ + frames) {
+    const size_t plane = std::max(2 * plane_, filled_ + frames);
+    std::vector<int16_t> input(channels * plane);
+    std::copy_n(input_.begin(), filled_, input.begin());
+    std::copy_n(input_.begin() + static_cast<ptrdiff_t>(plane_), filled_,
+                input.begin() + static_cast<ptrdiff_t>(plane));
+    input_ = std::move(input);
+    plane_ = plane;
   }
-  resampler_kernel::split(samples, left_.data() + filled_, right_.data() + filled_, frames);
+  resampler_kernel::split(samples, input_.data() + filled_, input_.data() + plane_ + filled_,
+                          frames);
   filled_ += frames;
   input_frames_ += static_cast<int64_t>(frames);
   return produce();
@@ -364,8 +369,8 @@ std::span<const int16_t> PolyphaseResampler::produce() {
   if (output_.size() < channels * count) output_.resize(channels * count);
   resampler_kernel::Run run{coefficients_.data(),
                             advance_.data(),
-                            left_.data(),
-                            right_.data(),
+                            input_.data(),
+                            static_cast<ptrdiff_t>(plane_),
                             window_ - first_,
                             lap_,
                             phases_};
@@ -377,8 +382,8 @@ std::span<const int16_t> PolyphaseResampler::produce() {
   const auto done = static_cast<size_t>(window_ - first_);
   if (done >= keep_frames) {
     const size_t kept = (filled_ - done) * sizeof(int16_t);
-    std::memmove(left_.data(), left_.data() + done, kept);
-    std::memmove(right_.data(), right_.data() + done, kept);
+    std::memmove(input_.data(), input_.data() + done, kept);
+    std::memmove(input_.data() + plane_, input_.data() + plane_ + done, kept);
     filled_ -= done;
     first_ = window_;
   }

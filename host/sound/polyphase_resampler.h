@@ -62,11 +62,12 @@ class PolyphaseResampler {
   // how many input frames the next frame's window lies further on.
   std::vector<int16_t> coefficients_;
   std::vector<int32_t> advance_;
-  // The input, left and right apart; `first_` is the input frame at the
-  // start of each, counted from the `taps_before` frames of silence that
-  // precede the input; `filled_` frames of each hold input.
-  std::vector<int16_t> left_;
-  std::vector<int16_t> right_;
+  // The input, left and right apart: the left plane, then the right at
+  // `plane_`; `first_` is the input frame at the start of each, counted from
+  // the `taps_before` frames of silence that precede the input; `filled_`
+  // frames of each hold input.
+  std::vector<int16_t> input_;
+  size_t plane_ = 0;
   size_t filled_ = 0;
   int64_t first_ = 0;
   // The next output frame: the input frame whose window it starts (its
