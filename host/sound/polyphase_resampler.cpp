@@ -99,9 +99,10 @@ double cosine_of_fraction(int64_t numerator, int64_t denominator) {
 
 // One output frame from the windows of its left and right input and its
 // coefficients, rounded to the nearest (halves up) and clipped to 16 bits.
-// Every sum fits 32 bits: a phase's coefficients add up to at most 2.3 in
-// magnitude, so the high halves' sums stay below 2^31, and the low halves'
-// below 32 x 2^15 x 2^10 = 2^30.
+// Every sum fits 32 bits: the high halves count in units of 2^-14 and a
+// phase's coefficients add up to at most 2.3 in magnitude (a 32-tap sinc's
+// stay below 4), so their sums stay below 2^15 x 2^14 x 4 = 2^31; the low
+// halves' stay below 32 x 2^15 x 2^10 = 2^30.
 int16_t to_sample(int32_t high_sum, int32_t low_sum) {
   const int64_t sum = (int64_t{high_sum} << PolyphaseResampler::low_bits) + low_sum;
   const int64_t value = (sum + (int64_t{1} << (PolyphaseResampler::coefficient_bits - 1))) >>

@@ -13,10 +13,10 @@
 // Output frame j is computed once the input reaches 16 frames past its
 // position (the filter's delay: half its length, about 0.5 ms at the card's
 // rates). The arithmetic is integer: 16-bit samples, each coefficient in
-// units of 2^-25 as two 16-bit halves, 32-bit sums, so every processor and
-// every build (with or without AVX2, or as WebAssembly) gives the same
-// samples, and the table is made without the C library's sine, so it is the
-// same everywhere too.
+// units of 2^-25 as two 16-bit halves, 32-bit sums, so every processor
+// (with AVX2, where the work goes two frames at a time, or without) gives
+// the same samples; the table is made without the C library's sine, so it
+// is the same everywhere too.
 #pragma once
 
 #include <cstddef>
