@@ -15,14 +15,18 @@ namespace host {
 namespace {
 
 constexpr double kaiser_beta = 9.0;
-constexpr double cutoff = 0.97;  // of the lower rate's Nyquist frequency
+// The cut-off, 0.97 of the lower rate's Nyquist frequency, as a fraction so
+// that the sines' angles are exact fractions of pi.
+constexpr int64_t cutoff_numerator = 97;
+constexpr int64_t cutoff_denominator = 100;
 constexpr int channels = 2;
+constexpr int taps = PolyphaseResampler::taps;
 // Input already filtered is dropped from the front once this much gathers.
 constexpr int64_t keep_frames = 4096;
 
-// The modified Bessel function of the first kind, order 0, from its series
-// sum of (x^2 / 4)^m / (m!)^2, in Horner's form: for a Kaiser window of beta
-// 9 (x at most 9) the terms left off are below 1e-17 of the sum.
+// The modified Bessel function of the first kind, order 0, at x = 2 sqrt(y),
+// from its series sum of y^m / (m!)^2, in Horner's form: for a Kaiser window
+// of beta 9 (y at most 81 / 4) the terms left off are below 1e-17 of the sum.
 constexpr int series_terms = 26;
 constexpr std::array<double, series_terms> series_factors = [] {
   std::array<double, series_terms> factors{};
@@ -34,113 +38,224 @@ constexpr std::array<double, series_terms> series_factors = [] {
   return factors;
 }();
 
-double bessel_i0(double x) {
-  const double y = x * x / 4;
+double bessel_i0_of_quarter_square(double y) {
   double sum = series_factors[series_terms - 1];
   for (int m = series_terms - 2; m >= 0; --m) sum = sum * y + series_factors[m];
   return sum;
 }
 
-// Where tap k is kept among its eight: 0 1 4 5 2 3 6 7.
-int interleaved_order(int k) {
-  constexpr int order[] = {0, 1, 4, 5, 2, 3, 6, 7};
-  return k / 8 * 8 + order[k % 8];
+// The same for every tap of a phase at once, two taps a step, the same
+// operations in the same order as above.
+void bessel_i0_of_quarter_squares(std::array<double, PolyphaseResampler::taps>& values) {
+  using Pair = double __attribute__((vector_size(16)));
+  for (int k = 0; k < PolyphaseResampler::taps; k += 2) {
+    const Pair y = {values[k], values[k + 1]};
+    Pair sum = {series_factors[series_terms - 1], series_factors[series_terms - 1]};
+#pragma GCC unroll 32
+    for (int m = series_terms - 2; m >= 0; --m) sum = sum * y + series_factors[m];
+    values[k] = sum[0];
+    values[k + 1] = sum[1];
+  }
+}
+
+// sin(x) and cos(x) for |x| <= pi / 4 from their Taylor series (the terms
+// left off are below 1e-18): additions and multiplications only, which give
+// the same doubles on every processor, where the C library's sine may differ
+// in the last bit.
+double sine_series(double x) {
+  const double y = x * x;
+  double sum = 1;
+  for (int n = 17; n >= 3; n -= 2) sum = 1 - sum * y / (n * (n - 1));
+  return x * sum;
+}
+
+double cosine_series(double x) {
+  const double y = x * x;
+  double sum = 1;
+  for (int n = 18; n >= 2; n -= 2) sum = 1 - sum * y / (n * (n - 1));
+  return sum;
+}
+
+// sin(pi x numerator / denominator), the angle brought into [0, pi / 4]
+// exactly, in whole numbers.
+double sine_of_fraction(int64_t numerator, int64_t denominator) {
+  int64_t n = numerator % (2 * denominator);
+  if (n < 0) n += 2 * denominator;
+  const bool negative = n >= denominator;  // sin(pi + x) = -sin(x)
+  if (negative) n -= denominator;
+  if (2 * n > denominator) n = denominator - n;  // sin(pi - x) = sin(x)
+  const double value =
+      4 * n <= denominator
+          ? sine_series(M_PI * static_cast<double>(n) / static_cast<double>(denominator))
+          : cosine_series(M_PI * static_cast<double>(denominator - 2 * n) /
+                          static_cast<double>(2 * denominator));
+  return negative ? -value : value;
+}
+
+// cos(x) = sin(x + pi / 2).
+double cosine_of_fraction(int64_t numerator, int64_t denominator) {
+  return sine_of_fraction(2 * numerator + denominator, 2 * denominator);
+}
+
+// One output frame from the windows of its left and right input and its
+// coefficients, rounded to the nearest (halves up) and clipped to 16 bits.
+// Every sum fits 32 bits: the high halves count in units of 2^-14 and a
+// phase's coefficients add up to at most 2.3 in magnitude (a 32-tap sinc's
+// stay below 4), so their sums stay below 2^15 x 2^14 x 4 = 2^31; the low
+// halves' stay below 32 x 2^15 x 2^10 = 2^30.
+int16_t to_sample(int32_t high_sum, int32_t low_sum) {
+  const int64_t sum = (int64_t{high_sum} << PolyphaseResampler::low_bits) + low_sum;
+  const int64_t value = (sum + (int64_t{1} << (PolyphaseResampler::coefficient_bits - 1))) >>
+                        PolyphaseResampler::coefficient_bits;
+  return static_cast<int16_t>(std::clamp<int64_t>(value, -32768, 32767));
+}
+
+void filter_frame(const int16_t* coefficients, const int16_t* left, const int16_t* right,
+                  int16_t* out) {
+  int32_t left_high = 0, left_low = 0, right_high = 0, right_low = 0;
+  for (int k = 0; k < taps; ++k) {
+    left_high += left[k] * coefficients[k];
+    left_low += left[k] * coefficients[taps + k];
+    right_high += right[k] * coefficients[k];
+    right_low += right[k] * coefficients[taps + k];
+  }
+  out[0] = to_sample(left_high, left_low);
+  out[1] = to_sample(right_high, right_low);
 }
 
 }  // namespace
 
-// The filter's inner loop, apart so that it can be built twice: for any
-// x86-64 processor and for one with AVX. Both do the same operations in the
-// same order, so they give the same samples (an AVX-512 build does too, but
-// ran slower than AVX on the AMD EPYC these figures come from).
 namespace resampler_kernel {
 
-using Lanes = float __attribute__((vector_size(32)));
-using Half = float __attribute__((vector_size(16)));
-constexpr int lanes = 8;
-constexpr int groups = PolyphaseResampler::taps / lanes;  // of coefficients
-
 struct Run {
-  const float* coefficients;
+  const int16_t* coefficients;
   const int32_t* advance;
-  const float* input;
+  const int16_t* left;  // the right plane lies `plane` samples further on
+  ptrdiff_t plane;
   int64_t window;  // the input frame where the next output frame's taps start
   int64_t lap;
   int64_t laps;
 };
 
-// Eight floats from anywhere (taken by reference: no vector crosses a call).
-inline void load(Lanes& value, const float* at) {
-  std::memcpy(&value, at, sizeof value);
-}
-
-// The left and right sums (lanes 0 and 1) to two samples, rounded to the
-// nearest (ties to even) and clipped to 16 bits.
-inline void store_frame(const Half& sums, int16_t* out) {
-#if defined(__SSE2__)
-  __m128 values;
-  std::memcpy(&values, &sums, sizeof values);
-  const __m128i whole = _mm_cvtps_epi32(values);
-  const int32_t pair = _mm_cvtsi128_si32(_mm_packs_epi32(whole, whole));
-  std::memcpy(out, &pair, sizeof pair);
-#else
-  auto to_sample = [](float value) {
-    return static_cast<int16_t>(std::lrint(std::clamp(value, -32768.0f, 32767.0f)));
-  };
-  out[0] = to_sample(sums[0]);
-  out[1] = to_sample(sums[1]);
-#endif
-}
-
-[[gnu::target_clones("avx", "default")]] void filter_frames(Run& run, int16_t* out, size_t count) {
-  // Locals, so that the stores cannot be taken to change them.
-  const float* const coefficients = run.coefficients;
-  const int32_t* const advance = run.advance;
-  const float* const input = run.input;
-  const int64_t laps = run.laps;
-  int64_t window = run.window;
-  int64_t lap = run.lap;
+void filter_frames_portable(Run& run, int16_t* out, size_t count) {
   for (size_t n = 0; n < count; ++n) {
-    // Left and right side by side in the lanes, each coefficient twice: the
-    // table keeps each eight in the order 0 1 4 5 2 3 6 7, so that the
-    // in-lane unpacks of one load give taps 0-3 and 4-7 in pairs. The
-    // products of even groups of four taps are summed apart from the odd.
-    const float* const c = coefficients + lap * PolyphaseResampler::taps;
-    const float* const x = input + channels * window;
-    Lanes factors, value;
-    load(factors, c);
-    load(value, x);
-    Lanes even = __builtin_shufflevector(factors, factors, 0, 0, 1, 1, 4, 4, 5, 5) * value;
-    load(value, x + lanes);
-    Lanes odd = __builtin_shufflevector(factors, factors, 2, 2, 3, 3, 6, 6, 7, 7) * value;
-#pragma GCC unroll 4
-    for (int group = 1; group < groups; ++group) {
-      load(factors, c + group * lanes);
-      load(value, x + 2 * group * lanes);
-      even += __builtin_shufflevector(factors, factors, 0, 0, 1, 1, 4, 4, 5, 5) * value;
-      load(value, x + (2 * group + 1) * lanes);
-      odd += __builtin_shufflevector(factors, factors, 2, 2, 3, 3, 6, 6, 7, 7) * value;
-    }
-    const Lanes sum = even + odd;
-    const Half halves = __builtin_shufflevector(sum, sum, 0, 1, 2, 3) +
-                        __builtin_shufflevector(sum, sum, 4, 5, 6, 7);
-    store_frame(halves + __builtin_shufflevector(halves, halves, 2, 3, 2, 3), out + 2 * n);
-    window += advance[lap];
-    if (++lap == laps) lap = 0;
+    const int16_t* const left = run.left + run.window;
+    filter_frame(run.coefficients + run.lap * 2 * taps, left, left + run.plane, out + 2 * n);
+    run.window += run.advance[run.lap];
+    if (++run.lap == run.laps) run.lap = 0;
   }
-  run.window = window;
-  run.lap = lap;
 }
 
-// Samples to floats: whole groups as vector code, then the rest.
-[[gnu::target_clones("avx", "default")]] void widen(const int16_t* samples, float* out,
-                                                    size_t count) {
-  constexpr size_t group = 16;
-  size_t i = 0;
-  for (; i + group <= count; i += group) {
-    for (size_t k = 0; k < group; ++k) out[i + k] = samples[i + k];
+#if defined(__x86_64__) && defined(__GNUC__)
+
+// The same sums with AVX2, two frames at a time so that they share the
+// horizontal additions and the rounding. Each frame's eight 32-bit sums of
+// products (left and right, high and low halves, taps 0-15 and 16-31 added
+// lane by lane) fold to one lane each in the order left high, right high,
+// left low, right low.
+[[gnu::target("avx2")]] inline __m256i load(const int16_t* at) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
+[[gnu::target("avx2")]] inline __m256i frame_sums(const int16_t* coefficients, const int16_t* left,
+                                                  ptrdiff_t plane) {
+  const int16_t* const right = left + plane;
+  __m256i left_0 = load(left), left_1 = load(left + 16);
+  __m256i right_0 = load(right), right_1 = load(right + 16);
+  // Each input vector is used twice: kept in a register, not loaded again
+  // (the coefficients are the loads the multiplications take in).
+  asm("" : "+x"(left_0), "+x"(left_1), "+x"(right_0), "+x"(right_1));
+  const __m256i high_0 = load(coefficients), high_1 = load(coefficients + 16);
+  const __m256i low_0 = load(coefficients + taps), low_1 = load(coefficients + taps + 16);
+  const __m256i left_high =
+      _mm256_add_epi32(_mm256_madd_epi16(left_0, high_0), _mm256_madd_epi16(left_1, high_1));
+  const __m256i right_high =
+      _mm256_add_epi32(_mm256_madd_epi16(right_0, high_0), _mm256_madd_epi16(right_1, high_1));
+  const __m256i left_low =
+      _mm256_add_epi32(_mm256_madd_epi16(left_0, low_0), _mm256_madd_epi16(left_1, low_1));
+  const __m256i right_low =
+      _mm256_add_epi32(_mm256_madd_epi16(right_0, low_0), _mm256_madd_epi16(right_1, low_1));
+  // Within each 128-bit half: left high, right high, left low, right low.
+  return _mm256_hadd_epi32(_mm256_hadd_epi32(left_high, right_high),
+                           _mm256_hadd_epi32(left_low, right_low));
+}
+
+// Takes the run from an even lap position (the lap's length is even).
+[[gnu::target("avx2")]] void filter_frame_pairs_avx2(Run& run, int16_t* out, size_t pairs) {
+  // Pointers that walk the lap and the input, so that the loop has no
+  // indices to scale.
+  const int16_t* coefficients = run.coefficients + run.lap * 2 * taps;
+  const int16_t* const lap_end = run.coefficients + run.laps * 2 * taps;
+  const int32_t* advance = run.advance + run.lap;
+  const int16_t* left = run.left + run.window;
+  const ptrdiff_t plane = run.plane;
+  // to_sample's rounding, in two steps that give the same value: the high
+  // sum plus the low sum's whole units of 2^11 (rounded down), then that
+  // rounded to the nearest unit of 2^14.
+  const __m256i rounding = _mm256_setr_epi32(1 << 13, 1 << 13, 0, 0, 1 << 13, 1 << 13, 0, 0);
+  const __m256i low_shift = _mm256_setr_epi32(0, 0, 11, 11, 0, 0, 11, 11);
+  const __m256i frames = _mm256_setr_epi32(0, 1, 4, 5, 0, 1, 4, 5);
+  for (int16_t* const end = out + 4 * pairs; out != end; out += 4) {
+    const int32_t first = advance[0];
+    const __m256i a = frame_sums(coefficients, left, plane);
+    const __m256i b = frame_sums(coefficients + 2 * taps, left + first, plane);
+    const int32_t both = first + advance[1];
+    left += both;
+    coefficients += 4 * taps;
+    advance += 2;
+    if (coefficients == lap_end) {
+      coefficients = run.coefficients;
+      advance = run.advance;
+    }
+    // Frame a in the low half, b in the high.
+    const __m256i sums = _mm256_add_epi32(_mm256_permute2x128_si256(a, b, 0x20),
+                                          _mm256_permute2x128_si256(a, b, 0x31));
+    const __m256i parts = _mm256_srav_epi32(_mm256_add_epi32(sums, rounding), low_shift);
+    const __m256i whole = _mm256_srai_epi32(
+        _mm256_add_epi32(parts, _mm256_shuffle_epi32(parts, _MM_SHUFFLE(3, 2, 3, 2))), 14);
+    const __m128i values = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(whole, frames));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packs_epi32(values, values));
   }
-  for (; i < count; ++i) out[i] = samples[i];
+  run.window = left - run.left;
+  run.lap = (coefficients - run.coefficients) / (2 * taps);
+}
+
+void filter_frames(Run& run, int16_t* out, size_t count) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (!avx2 || run.laps % 2 != 0) return filter_frames_portable(run, out, count);
+  const size_t lead = std::min<size_t>(count, run.lap % 2);
+  filter_frames_portable(run, out, lead);
+  const size_t pairs = (count - lead) / 2;
+  filter_frame_pairs_avx2(run, out + 2 * lead, pairs);
+  filter_frames_portable(run, out + 2 * (lead + 2 * pairs), count - lead - 2 * pairs);
+}
+
+#else
+
+void filter_frames(Run& run, int16_t* out, size_t count) {
+  filter_frames_portable(run, out, count);
+}
+
+#endif
+
+// Interleaved frames to the left and right planes.
+void split(const int16_t* samples, int16_t* left, int16_t* right, size_t frames) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 8 <= frames; i += 8) {
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + 2 * i));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + 2 * i + 8));
+    const __m128i lefts = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(first, 16), 16),
+                                          _mm_srai_epi32(_mm_slli_epi32(second, 16), 16));
+    const __m128i rights = _mm_packs_epi32(_mm_srai_epi32(first, 16), _mm_srai_epi32(second, 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(left + i), lefts);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(right + i), rights);
+  }
+#endif
+  for (; i < frames; ++i) {
+    left[i] = samples[2 * i];
+    right[i] = samples[2 * i + 1];
+  }
 }
 
 }  // namespace resampler_kernel
@@ -152,55 +267,89 @@ PolyphaseResampler::PolyphaseResampler(int64_t in_numerator, int64_t in_denomina
   const int64_t common = std::gcd(in_numerator, scaled_out);
   step_ = in_numerator / common;
   phases_ = scaled_out / common;
-  // Below the lower of the two rates' Nyquist frequencies, in input units.
-  const double band =
-      cutoff * std::min(1.0, static_cast<double>(phases_) / static_cast<double>(step_));
-  const double window_norm = 1.0 / bessel_i0(kaiser_beta);
-  const double half_length = taps / 2;
+  // Tap k of phase p lies (15 - k) + p / Q input frames before the output
+  // position; its sinc's angle is pi x band x that, band the cut-off in
+  // input units (0.97 x min(1, Q / P)): pi x 97 x ((15 - k) x Q + p) / D
+  // with D = 100 x max(P, Q). The sine of the sum of the phase's part and
+  // the tap's part is made from the sines and cosines of the two.
+  const int64_t denominator = cutoff_denominator * std::max(step_, phases_);
+  std::array<double, taps> tap_sine{}, tap_cosine{};
+  for (int k = 0; k < taps; ++k) {
+    const int64_t numerator = cutoff_numerator * (taps_before - k) * phases_;
+    tap_sine[k] = sine_of_fraction(numerator, denominator);
+    tap_cosine[k] = cosine_of_fraction(numerator, denominator);
+  }
+  const double quarter_beta_squared = kaiser_beta * kaiser_beta / 4;
+  const double window_norm = 1.0 / bessel_i0_of_quarter_square(quarter_beta_squared);
   const auto phases = static_cast<double>(phases_);
   // Each phase's taps, normalised to a gain of 1. Phase p's tap k lies as far
   // past the position as phase Q - p's tap 31 - k lies before it, so half of
   // them are the other half reversed.
-  std::vector<float> by_phase(static_cast<size_t>(phases_) * taps);
+  std::vector<int32_t> by_phase(static_cast<size_t>(phases_) * taps);
   std::array<double, taps> phase_taps{};
   for (int64_t phase = 0; phase <= phases_ / 2; ++phase) {
+    const int64_t phase_numerator = cutoff_numerator * phase;
+    const double phase_sine = sine_of_fraction(phase_numerator, denominator);
+    const double phase_cosine = cosine_of_fraction(phase_numerator, denominator);
+    std::array<double, taps> window{};
+    for (int k = 0; k < taps; ++k) {
+      const int64_t distance_numerator = (taps_before - k) * phases_ + phase;  // of Q
+      const double r = static_cast<double>(distance_numerator) / (phases * (taps / 2));
+      window[k] = quarter_beta_squared * std::max(0.0, 1 - r * r);
+    }
+    bessel_i0_of_quarter_squares(window);
     double sum = 0;
     for (int k = 0; k < taps; ++k) {
-      // How far the output position lies past this tap's input frame.
-      const double distance = (taps_before - k) + static_cast<double>(phase) / phases;
-      const double x = M_PI * band * distance;
-      const double sinc = distance == 0 ? 1.0 : std::sin(x) / x;
-      const double r = distance / half_length;
-      const double window = bessel_i0(kaiser_beta * std::sqrt(std::max(0.0, 1 - r * r)));
-      phase_taps[k] = sinc * window * window_norm;
+      const int64_t distance_numerator = (taps_before - k) * phases_ + phase;
+      double sinc = 1;
+      if (distance_numerator != 0) {
+        const double x = M_PI * static_cast<double>(cutoff_numerator * distance_numerator) /
+                         static_cast<double>(denominator);
+        sinc = (tap_sine[k] * phase_cosine + tap_cosine[k] * phase_sine) / x;
+      }
+      phase_taps[k] = sinc * window[k] * window_norm;
       sum += phase_taps[k];
     }
-    float* const out = by_phase.data() + phase * taps;
-    float* const mirror = by_phase.data() + (phases_ - phase) * taps;
+    int32_t* const out = by_phase.data() + phase * taps;
+    int32_t* const mirror = by_phase.data() + (phases_ - phase) * taps;
     for (int k = 0; k < taps; ++k) {
-      out[k] = static_cast<float>(phase_taps[k] / sum);
+      // Rounded half away from zero (exact: the value is far below 2^52).
+      const double scaled = phase_taps[k] / sum * (1 << coefficient_bits);
+      out[k] = static_cast<int32_t>(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
       if (phase > 0) mirror[taps - 1 - k] = out[k];
     }
   }
-  // In the order of the lap.
-  coefficients_.resize(static_cast<size_t>(phases_) * taps);
+  // In the order of the lap, each coefficient split in its two halves.
+  coefficients_.resize(static_cast<size_t>(phases_) * 2 * taps);
   advance_.resize(static_cast<size_t>(phases_));
   for (int64_t lap = 0; lap < phases_; ++lap) {
-    const float* const source = by_phase.data() + (lap * step_ % phases_) * taps;
-    float* const out = coefficients_.data() + lap * taps;
-    for (int k = 0; k < taps; ++k) out[interleaved_order(k)] = source[k];
+    const int32_t* const source = by_phase.data() + (lap * step_ % phases_) * taps;
+    int16_t* const out = coefficients_.data() + lap * 2 * taps;
+    for (int k = 0; k < taps; ++k) {
+      const int32_t high = (source[k] + (1 << (low_bits - 1))) >> low_bits;
+      out[k] = static_cast<int16_t>(high);
+      out[taps + k] = static_cast<int16_t>(source[k] - (high << low_bits));
+    }
     advance_[lap] = static_cast<int32_t>((lap + 1) * step_ / phases_ - lap * step_ / phases_);
   }
   // The silence before the first frame.
-  input_.assign(channels * (keep_frames + taps), 0.0f);
+  plane_ = keep_frames + taps;
+  input_.assign(channels * plane_, 0);
   filled_ = taps_before;
 }
 
 std::span<const int16_t> PolyphaseResampler::push(const int16_t* samples, size_t frames) {
-  if (input_.size() < channels * (filled_ + frames)) {
-    input_.resize(std::max(2 * input_.size(), channels * (filled_ + frames)));
+  if (plane_ < filled_ + frames) {
+    const size_t plane = std::max(2 * plane_, filled_ + frames);
+    std::vector<int16_t> input(channels * plane);
+    std::copy_n(input_.begin(), filled_, input.begin());
+    std::copy_n(input_.begin() + static_cast<ptrdiff_t>(plane_), filled_,
+                input.begin() + static_cast<ptrdiff_t>(plane));
+    input_ = std::move(input);
+    plane_ = plane;
   }
-  resampler_kernel::widen(samples, input_.data() + channels * filled_, channels * frames);
+  resampler_kernel::split(samples, input_.data() + filled_, input_.data() + plane_ + filled_,
+                          frames);
   filled_ += frames;
   input_frames_ += static_cast<int64_t>(frames);
   return produce();
@@ -219,8 +368,13 @@ std::span<const int16_t> PolyphaseResampler::produce() {
   const int64_t ready = reach <= 0 ? 0 : (reach * phases_ + step_ - 1) / step_;
   const auto count = static_cast<size_t>(ready - output_frames_);
   if (output_.size() < channels * count) output_.resize(channels * count);
-  resampler_kernel::Run run{
-      coefficients_.data(), advance_.data(), input_.data(), window_ - first_, lap_, phases_};
+  resampler_kernel::Run run{coefficients_.data(),
+                            advance_.data(),
+                            input_.data(),
+                            static_cast<ptrdiff_t>(plane_),
+                            window_ - first_,
+                            lap_,
+                            phases_};
   resampler_kernel::filter_frames(run, output_.data(), count);
   window_ = first_ + run.window;
   lap_ = run.lap;
@@ -228,8 +382,9 @@ std::span<const int16_t> PolyphaseResampler::produce() {
   // Input that no later frame reaches.
   const auto done = static_cast<size_t>(window_ - first_);
   if (done >= keep_frames) {
-    std::memmove(input_.data(), input_.data() + channels * done,
-                 (filled_ - done) * channels * sizeof(float));
+    const size_t kept = (filled_ - done) * sizeof(int16_t);
+    std::memmove(input_.data(), input_.data() + done, kept);
+    std::memmove(input_.data() + plane_, input_.data() + plane_ + done, kept);
     filled_ -= done;
     first_ = window_;
   }

@@ -12,9 +12,11 @@
 //
 // Output frame j is computed once the input reaches 16 frames past its
 // position (the filter's delay: half its length, about 0.5 ms at the card's
-// rates). The arithmetic is float in a fixed order, without fused
-// multiply-adds, so every processor gives the same samples; where the
-// processor has AVX the work goes eight lanes at a time.
+// rates). The arithmetic is integer: 16-bit samples, each coefficient in
+// units of 2^-25 as two 16-bit halves, 32-bit sums, so every processor
+// (with AVX2, where the work goes two frames at a time, or without) gives
+// the same samples; the table is made without the C library's sine, so it
+// is the same everywhere too.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +32,10 @@ class PolyphaseResampler {
   // Input frames a frame's filter reaches before and after its position.
   static constexpr int taps_before = taps / 2 - 1;
   static constexpr int taps_after = taps / 2;
+  // A coefficient c is round(c x 2^25) = high x 2^11 + low, high and low
+  // 16-bit, low in [-1024, 1024).
+  static constexpr int coefficient_bits = 25;
+  static constexpr int low_bits = 11;
 
   // From `in_numerator / in_denominator` frames a second to `out_rate_hz`:
   // the card's rate for its voice count and the stream's, all positive.
@@ -52,14 +58,16 @@ class PolyphaseResampler {
   int64_t step_ = 1;    // P
   int64_t phases_ = 1;  // Q
   // For output frame j, at lap position t = j mod Q: its coefficients at
-  // `taps x t` (each eight in the order the filter loads them), and how many
-  // input frames the next frame's window lies further on.
-  std::vector<float> coefficients_;
+  // `2 x taps x t` (the high halves of taps 0-31, then the low halves), and
+  // how many input frames the next frame's window lies further on.
+  std::vector<int16_t> coefficients_;
   std::vector<int32_t> advance_;
-  // The input as floats, interleaved; `first_` is the input frame at the
-  // start of `input_`, counted from the `taps_before` frames of silence that
-  // precede the input; `filled_` frames of `input_` hold input.
-  std::vector<float> input_;
+  // The input, left and right apart: the left plane, then the right at
+  // `plane_`; `first_` is the input frame at the start of each, counted from
+  // the `taps_before` frames of silence that precede the input; `filled_`
+  // frames of each hold input.
+  std::vector<int16_t> input_;
+  size_t plane_ = 0;
   size_t filled_ = 0;
   int64_t first_ = 0;
   // The next output frame: the input frame whose window it starts (its

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 namespace host {
@@ -93,6 +95,67 @@ TEST(PolyphaseResamplerTest, TheOutputDoesNotDependOnHowTheInputIsCut) {
   for (const size_t block : {1, 7, 431, 4095, 4097, 9000}) {
     PolyphaseResampler resampler(card_hz_numerator, 20, out_hz);
     EXPECT_EQ(resample(resampler, input, block), at_once) << "blocks of " << block;
+  }
+}
+
+// A loud tone through each of the card's rates against the filter computed
+// exactly: what the resampler adds is no more than its output's rounding to
+// 16 bits (about 97 dB below a tone of 30000) allows.
+TEST(PolyphaseResamplerTest, ALoudToneIsWithinTheOutputsRoundingOfTheExactFilter) {
+  constexpr size_t frames = 8000;
+  for (const int64_t voices : {14, 20, 32}) {
+    const double rate = static_cast<double>(card_hz_numerator) / static_cast<double>(voices);
+    for (const double hz : {440.0, 1000.0, 6000.0, 11000.0}) {
+      std::vector<int16_t> input(2 * frames);
+      for (size_t i = 0; i < frames; ++i) {
+        const double value = 30000 * std::sin(2 * M_PI * hz * static_cast<double>(i) / rate);
+        input[2 * i] = static_cast<int16_t>(std::lround(value));
+        input[2 * i + 1] = static_cast<int16_t>(-std::lround(value));
+      }
+      PolyphaseResampler resampler(card_hz_numerator, voices, out_hz);
+      const std::vector<int16_t> out = resample(resampler, input, 1000);
+      const double step = rate / out_hz;
+      double signal = 0, noise = 0;
+      // Away from the silence at either end.
+      for (size_t j = 100; j * step < frames - 100; ++j) {
+        for (int channel = 0; channel < 2; ++channel) {
+          const double want = reference(input, channel, static_cast<double>(j) * step, 0.97);
+          signal += want * want;
+          noise += (out[2 * j + channel] - want) * (out[2 * j + channel] - want);
+        }
+      }
+      const double db = 10 * std::log10(signal / noise);
+      std::printf("%2d voices, %5.0f Hz: %.1f dB\n", static_cast<int>(voices), hz, db);
+      EXPECT_GT(db, 96.5) << voices << " voices, " << hz << " Hz";
+    }
+  }
+}
+
+// The loudest input at its worst for the sums: full scale with the signs of
+// the taps of the frame halfway between two input frames (their magnitudes
+// add up to 2.3), so that the filter's sum is 2.3 times full scale and
+// clips; and the same however the input is cut (frame by frame the filter
+// goes a frame at a time, in one block two at a time).
+TEST(PolyphaseResamplerTest, TheLoudestInputAtItsWorstClipsTheSameHoweverItIsCut) {
+  for (const int64_t voices : {14, 20, 32}) {
+    PolyphaseResampler whole(card_hz_numerator, voices, out_hz);
+    const int64_t p = whole.input_step(), q = whole.phase_count();
+    int64_t j = 0;
+    while (j * p % q != q / 2) ++j;
+    const int64_t base = j * p / q;
+    std::vector<int16_t> input(2 * (base + 100));
+    for (int k = 0; k < 32; ++k) {
+      const double distance = 15 - k + 0.5;
+      const bool up = std::sin(M_PI * 0.97 * distance) / distance > 0;
+      input[2 * (base - 15 + k)] = up ? 32767 : -32768;
+      input[2 * (base - 15 + k) + 1] = up ? -32768 : 32767;
+    }
+    const std::vector<int16_t> at_once = resample(whole, input, input.size());
+    EXPECT_GT(reference(input, 0, static_cast<double>(base) + 0.5, 0.97), 2.2 * 32767);
+    EXPECT_EQ(at_once[2 * j], 32767) << voices << " voices";
+    EXPECT_EQ(at_once[2 * j + 1], -32768) << voices << " voices";
+    PolyphaseResampler single(card_hz_numerator, voices, out_hz);
+    EXPECT_EQ(resample(single, input, 1), at_once) << voices << " voices";
   }
 }
 
