@@ -127,6 +127,8 @@ try {
     await page.goto(`${session.url}?port=2`);
     await waitFor(page, () => window.introPage?.state.timeline, null, patience);
     await refreshed(page);
+    check('the hint asks for a tap',
+          await page.locator('#sound-hint').textContent() === 'Tap for sound');
     const screenBox = await box(page, '#screen-box');
     check('lying down, the picture takes the full height at 4:3, the controls hidden',
           screenBox.y === 0 && screenBox.height === 390 && near(screenBox.width, 520) &&

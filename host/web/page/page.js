@@ -21,6 +21,8 @@ const stage = document.getElementById('stage');
 const messageLine = document.getElementById('message');
 const portButtons = document.getElementById('ports');
 const soundHint = document.getElementById('sound-hint');
+// On a touch screen the gesture that lets the sound start is a tap.
+if (matchMedia('(pointer: coarse)').matches) soundHint.textContent = 'Tap for sound';
 const context2d = screen.getContext('2d', { alpha: false });
 const { layout, revealControls } = pageLayout({
   stage, screenBox, panel: document.getElementById('panel'),
