@@ -27,6 +27,11 @@ void store_big_endian(uint8_t* bytes, uint32_t word) {
   __builtin_memcpy(bytes, &word, sizeof word);
 }
 
+// `shift` from 1 to 31.
+uint32_t rotate_left(uint32_t word, unsigned shift) {
+  return word << shift | word >> (32 - shift);
+}
+
 }  // namespace
 
 // One pass of ten word stores per screen row, each word funnel-shifted out of
@@ -44,15 +49,18 @@ void copy_ring_window(const RingBitmap& bitmap, int16_t x, int16_t y) {
       face::video_write_block(row_offsets_40.entries[row], source, mono_bitmap_row_bytes);
     return;
   }
+  // A word shifted left by `shift` with the next word's top bits below is
+  // the word rotated, with the next word's rotated bits below `shift`: each
+  // source word is rotated once, by the one count of the whole window.
+  const uint32_t next_bits = (1u << shift) - 1;
   uint8_t row_words[mono_bitmap_row_bytes];
   for (int row = 0; row < screen_height; ++row, source += ring_bitmap_row_bytes) {
-    // The ten words of a row in one run without a loop count, the two shift
-    // counts kept for the whole window.
-    uint32_t left = load_big_endian(source);
+    // The ten words of a row in one run without a loop count.
+    uint32_t left = rotate_left(load_big_endian(source), shift);
 #pragma GCC unroll 10
     for (int j = 0; j < words_per_screen_row; ++j) {
-      const uint32_t right = load_big_endian(source + 4 * j + 4);
-      store_big_endian(row_words + 4 * j, left << shift | right >> (32 - shift));
+      const uint32_t right = rotate_left(load_big_endian(source + 4 * j + 4), shift);
+      store_big_endian(row_words + 4 * j, left ^ ((left ^ right) & next_bits));
       left = right;
     }
     face::video_write_block(row_offsets_40.entries[row], row_words, mono_bitmap_row_bytes);
