@@ -14,9 +14,10 @@ constexpr int fill_run = 16;
 constexpr int fill_runs_end =
     mono_bitmap_row_bytes + (mono_bitmap_bytes - mono_bitmap_row_bytes) / fill_run * fill_run;
 
-// Each 32-bit word in one access, as the 386 takes it (a row is ten words);
-// `from` and `to` are byte offsets on word borders.
+// Each 32-bit word in one access, as the 386 takes it (a row is ten words),
+// four words a pass; `from` and `to` are byte offsets on word borders.
 void fill_words(uint8_t* bytes, int from, int to) {
+#pragma GCC unroll 4
   for (int i = from; i < to; i += 4) {
     uint32_t word;
     uint32_t above;
