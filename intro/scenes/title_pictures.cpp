@@ -56,15 +56,18 @@ void crossfade(Intro& intro, int falling) {
 
 }  // namespace
 
+// Each pixel is read and written back with only its bit changed. The lit
+// pixels' bit is chosen without a branch, and the byte's bits move up to its
+// top bit one pixel at a time.
 void compose_bitmap_bit(const MonoBitmap& bitmap, uint8_t mask) {
   const uint8_t keep = static_cast<uint8_t>(~mask);
   uint16_t pixel = 0;  // the screen's pixels in order: rows from the top, left to right
   for (int byte = 0; byte < mono_bitmap_bytes; ++byte) {
-    const uint8_t bits = bitmap.bytes[byte];
-    for (int k = 0; k < 8; ++k, ++pixel) {
-      const uint8_t value = face::video_read(pixel);
-      face::video_write(pixel,
-                        static_cast<uint8_t>((bits & bit_masks[k]) ? value | mask : value & keep));
+    unsigned bits = bitmap.bytes[byte];
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k, ++pixel, bits <<= 1) {
+      const uint8_t lit = static_cast<uint8_t>(-((bits >> 7) & 1) & mask);
+      face::video_write(pixel, static_cast<uint8_t>((face::video_read(pixel) & keep) | lit));
     }
   }
 }

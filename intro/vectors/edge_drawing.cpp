@@ -54,9 +54,45 @@ uint32_t draw_sloped_edge(MonoBitmap& buffer, int x1, int y1, int x2, int y2) {
   // columns with their masks in order, then the columns left over.
   if ((column & 7) != 0) {
     uint8_t* column_byte = buffer.bytes + column / 8;
-    for (unsigned mask = bit_masks[column & 7]; mask != 0 && column <= x2;
-         mask >>= 1, ++column, row += step)
-      set_edge_pixel(column_byte, row, static_cast<uint8_t>(mask));
+    const int byte_last = column | 7;
+    if (x2 < byte_last) {
+      // The edge ends inside its first byte.
+      for (unsigned mask = bit_masks[column & 7]; column <= x2; mask >>= 1, ++column, row += step)
+        set_edge_pixel(column_byte, row, static_cast<uint8_t>(mask));
+      return static_cast<uint32_t>(n + 1);
+    }
+    // The rest of the byte, entered at the first column's mask and run to
+    // the byte's end without a test per column.
+    switch (column & 7) {
+      case 1:
+        set_edge_pixel(column_byte, row, bit_masks[1]);
+        row += step;
+        [[fallthrough]];
+      case 2:
+        set_edge_pixel(column_byte, row, bit_masks[2]);
+        row += step;
+        [[fallthrough]];
+      case 3:
+        set_edge_pixel(column_byte, row, bit_masks[3]);
+        row += step;
+        [[fallthrough]];
+      case 4:
+        set_edge_pixel(column_byte, row, bit_masks[4]);
+        row += step;
+        [[fallthrough]];
+      case 5:
+        set_edge_pixel(column_byte, row, bit_masks[5]);
+        row += step;
+        [[fallthrough]];
+      case 6:
+        set_edge_pixel(column_byte, row, bit_masks[6]);
+        row += step;
+        [[fallthrough]];
+      default:
+        set_edge_pixel(column_byte, row, bit_masks[7]);
+        row += step;
+    }
+    column = byte_last + 1;
   }
   for (; x2 - column >= 7; column += 8) {
     uint8_t* column_byte = buffer.bytes + column / 8;
@@ -70,9 +106,42 @@ uint32_t draw_sloped_edge(MonoBitmap& buffer, int x1, int y1, int x2, int y2) {
     set_edge_pixel(column_byte, row += step, bit_masks[7]);
     row += step;
   }
-  uint8_t* column_byte = buffer.bytes + column / 8;
-  for (unsigned mask = bit_masks[0]; column <= x2; mask >>= 1, ++column, row += step)
-    set_edge_pixel(column_byte, row, static_cast<uint8_t>(mask));
+  // The columns left over, from the last back to the byte's first, entered
+  // at the last one's mask: its row is found with one multiplication, and
+  // the same steps taken back give the same rows.
+  const int last = x2 - column;  // -1 when no column is left
+  if (last >= 0) {
+    uint8_t* column_byte = buffer.bytes + column / 8;
+    row += static_cast<uint32_t>(last) * step;
+    switch (last) {
+      case 6:
+        set_edge_pixel(column_byte, row, bit_masks[6]);
+        row -= step;
+        [[fallthrough]];
+      case 5:
+        set_edge_pixel(column_byte, row, bit_masks[5]);
+        row -= step;
+        [[fallthrough]];
+      case 4:
+        set_edge_pixel(column_byte, row, bit_masks[4]);
+        row -= step;
+        [[fallthrough]];
+      case 3:
+        set_edge_pixel(column_byte, row, bit_masks[3]);
+        row -= step;
+        [[fallthrough]];
+      case 2:
+        set_edge_pixel(column_byte, row, bit_masks[2]);
+        row -= step;
+        [[fallthrough]];
+      case 1:
+        set_edge_pixel(column_byte, row, bit_masks[1]);
+        row -= step;
+        [[fallthrough]];
+      default:
+        set_edge_pixel(column_byte, row, bit_masks[0]);
+    }
+  }
   return static_cast<uint32_t>(n + 1);
 }
 

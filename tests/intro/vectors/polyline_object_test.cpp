@@ -109,13 +109,15 @@ TEST_F(PolylineTest, EveryEdgeSetsOnePixelPerColumn) {
   }
 }
 
-TEST_F(PolylineTest, ALongEdgeFromAnyColumnKeepsOnePixelPerColumnOnItsLine) {
-  // Edges long enough to cross several bytes of a row, starting at every
-  // column of a byte: one pixel in each column, on the line between the ends.
+TEST_F(PolylineTest, AnEdgeFromAnyColumnKeepsOnePixelPerColumnOnItsLine) {
+  // Edges starting at every column of a byte: short ones that end inside
+  // their first byte or just past it, and long ones that cross several bytes
+  // of a row. One pixel in each column, on the line between the ends.
   struct Case {
     int16_t dx, dy;
   };
-  const Case cases[] = {{9, 0}, {37, 11}, {50, -23}, {70, 60}, {63, -63}};
+  const Case cases[] = {{1, 0}, {2, 1},   {5, -4},   {7, 3},   {8, -8},
+                        {9, 0}, {37, 11}, {50, -23}, {70, 60}, {63, -63}};
   for (const Case& c : cases) {
     for (int16_t start = -8; start <= 0; ++start) {
       Outline outline{{{start, 0}, {static_cast<int16_t>(start + c.dx), c.dy}}};
