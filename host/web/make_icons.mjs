@@ -6,6 +6,7 @@
 // Writes OUTPUT_DIR/icon-SIZE.png for each size.
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { deflateSync, inflateSync } from 'node:zlib';
+import { unfilter } from './png_filters.mjs';
 
 // The logo's diagonal as a share of the icon's size: a maskable icon's safe
 // zone is the circle of 0.4 of its size about the centre.
@@ -37,27 +38,8 @@ function readPalettePng(path) {
   }
   const raw = inflateSync(Buffer.concat(data));
   const stride = Math.ceil((width * depth) / 8);
-  const bpp = 1;  // filters look one byte back for depths up to 8
-  const lines = Buffer.alloc(stride * height);
-  for (let y = 0; y < height; ++y) {
-    const filter = raw[y * (stride + 1)];
-    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
-    for (let x = 0; x < stride; ++x) {
-      const a = x >= bpp ? lines[y * stride + x - bpp] : 0;
-      const b = y > 0 ? lines[(y - 1) * stride + x] : 0;
-      const c = x >= bpp && y > 0 ? lines[(y - 1) * stride + x - bpp] : 0;
-      let predictor = 0;
-      if (filter === 1) predictor = a;
-      else if (filter === 2) predictor = b;
-      else if (filter === 3) predictor = (a + b) >> 1;
-      else if (filter === 4) {
-        const p = a + b - c;
-        const pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
-        predictor = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-      }
-      lines[y * stride + x] = (line[x] + predictor) & 0xff;
-    }
-  }
+  // Filters look one byte back for depths up to 8.
+  const lines = unfilter(raw, stride, height, 1);
   const light = new Float32Array(width * height);
   for (let y = 0; y < height; ++y) {
     for (let x = 0; x < width; ++x) {

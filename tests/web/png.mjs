@@ -1,6 +1,7 @@
 // Reads the 8-bit RGB or RGBA PNG files the headless host writes, as RGB.
 import { readFileSync } from 'node:fs';
 import { inflateSync } from 'node:zlib';
+import { unfilter } from '../../host/web/png_filters.mjs';
 
 export function readPngRgb(path) {
   const file = readFileSync(path);
@@ -24,26 +25,7 @@ export function readPngRgb(path) {
   }
   const raw = inflateSync(Buffer.concat(data));
   const stride = width * channels;
-  const pixels = Buffer.alloc(stride * height);
-  for (let y = 0; y < height; ++y) {
-    const filter = raw[y * (stride + 1)];
-    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
-    for (let x = 0; x < stride; ++x) {
-      const a = x >= channels ? pixels[y * stride + x - channels] : 0;
-      const b = y > 0 ? pixels[(y - 1) * stride + x] : 0;
-      const c = x >= channels && y > 0 ? pixels[(y - 1) * stride + x - channels] : 0;
-      let predictor = 0;
-      if (filter === 1) predictor = a;
-      else if (filter === 2) predictor = b;
-      else if (filter === 3) predictor = (a + b) >> 1;
-      else if (filter === 4) {
-        const p = a + b - c;
-        const pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
-        predictor = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-      }
-      pixels[y * stride + x] = (line[x] + predictor) & 0xff;
-    }
-  }
+  const pixels = unfilter(raw, stride, height, channels);
   if (channels === 3) return { width, height, rgb: pixels };
   const rgb = Buffer.alloc(width * height * 3);
   for (let i = 0, j = 0; i < rgb.length; i += 3, j += 4) pixels.copy(rgb, i, j, j + 3);
