@@ -368,7 +368,35 @@ void filter_frames(ResamplerKernel, Run& run, int16_t* out, size_t count) {
 
 #endif
 
-// Interleaved frames to the left and right planes.
+// Interleaved frames to the left and right planes: the frames the vectors
+// below do not take.
+void split_rest(const int16_t* samples, int16_t* left, int16_t* right, size_t frames, size_t i) {
+  for (; i < frames; ++i) {
+    left[i] = samples[2 * i];
+    right[i] = samples[2 * i + 1];
+  }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// 32 frames a step, each plane's samples picked from two vectors at once.
+[[gnu::target("avx512f,avx512bw")]] void split_avx512(const int16_t* samples, int16_t* left,
+                                                      int16_t* right, size_t frames) {
+  alignas(64) static constexpr int16_t even[32] = {0,  2,  4,  6,  8,  10, 12, 14, 16, 18, 20,
+                                                   22, 24, 26, 28, 30, 32, 34, 36, 38, 40, 42,
+                                                   44, 46, 48, 50, 52, 54, 56, 58, 60, 62};
+  const __m512i lefts = _mm512_load_si512(even);
+  const __m512i rights = _mm512_add_epi16(lefts, _mm512_set1_epi16(1));
+  size_t i = 0;
+  for (; i + 32 <= frames; i += 32) {
+    const __m512i first = _mm512_loadu_si512(samples + 2 * i);
+    const __m512i second = _mm512_loadu_si512(samples + 2 * i + 32);
+    _mm512_storeu_si512(left + i, _mm512_permutex2var_epi16(first, lefts, second));
+    _mm512_storeu_si512(right + i, _mm512_permutex2var_epi16(first, rights, second));
+  }
+  split_rest(samples, left, right, frames, i);
+}
+#endif
+
 void split(const int16_t* samples, int16_t* left, int16_t* right, size_t frames) {
   size_t i = 0;
 #if defined(__SSE2__)
@@ -382,10 +410,15 @@ void split(const int16_t* samples, int16_t* left, int16_t* right, size_t frames)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(right + i), rights);
   }
 #endif
-  for (; i < frames; ++i) {
-    left[i] = samples[2 * i];
-    right[i] = samples[2 * i + 1];
-  }
+  split_rest(samples, left, right, frames, i);
+}
+
+void split(ResamplerKernel kernel, const int16_t* samples, int16_t* left, int16_t* right,
+           size_t frames) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (kernel == ResamplerKernel::avx512_vnni) return split_avx512(samples, left, right, frames);
+#endif
+  split(samples, left, right, frames);
 }
 
 }  // namespace resampler_kernel
@@ -550,8 +583,8 @@ std::span<const int16_t> PolyphaseResampler::push(const int16_t* samples, size_t
     input_ = std::move(input);
     plane_ = plane;
   }
-  resampler_kernel::split(samples, input_.data() + filled_, input_.data() + plane_ + filled_,
-                          frames);
+  resampler_kernel::split(kernel_, samples, input_.data() + filled_,
+                          input_.data() + plane_ + filled_, frames);
   filled_ += frames;
   input_frames_ += static_cast<int64_t>(frames);
   return produce();
