@@ -239,8 +239,9 @@ void filter_frames_avx2(Run& run, int16_t* out, size_t count) {
 // group's windows cover is broadcast to every lane and multiplied by each
 // frame's two taps that fall on it (zero where they fall outside its
 // window), vpdpwssd adding them in. The multiplications wasted on the zeros
-// (a third at the card's rates) cost less than the other kernels'
-// horizontal sums.
+// (a fifth to a third at the card's rates) cost less than the other
+// kernels' horizontal sums, and here (Zen 4) a 512-bit vpdpwssd goes at the
+// rate of a 256-bit one.
 #define VNNI_TARGET gnu::target("avx2,avx512f,avx512vl,avx512bw,avx512vnni")
 
 [[VNNI_TARGET]] inline __m512i broadcast_pair(const int16_t* at) {
@@ -528,8 +529,8 @@ void PolyphaseResampler::make_groups() {
   constexpr int group = resampler_kernel::group_frames;
   if (phases_ % group != 0) return;
   // The input frames a group's windows cover, in pairs, an even number of
-  // them; no more than twice a window's (beyond that, the zeros would cost
-  // more than the horizontal sums saved).
+  // them; no more than twice a window's, which bounds the work wasted on
+  // the zeros to a half (at the card's rates it is a fifth to a third).
   const int64_t group_count = phases_ / group;
   group_advance_.assign(static_cast<size_t>(group_count), 0);
   int64_t widest = 0;
@@ -567,8 +568,9 @@ void PolyphaseResampler::make_groups() {
   }
 }
 
-// A group reads its pairs whole: past the last frame its windows reach, at
-// most the frames of its pairs, which the coefficients' zeros leave out.
+// A group reads its pairs whole, past the last frame its windows reach by at
+// most the frames of its pairs (their coefficients there are zeros): the
+// left plane's reads land in the right plane, the right plane's in this.
 size_t PolyphaseResampler::slack() const {
   return 2 * static_cast<size_t>(group_pairs_);
 }

@@ -15,8 +15,8 @@
 // rates). The arithmetic is integer: 16-bit samples, each coefficient in
 // units of 2^-25 as two 16-bit halves, 32-bit sums, so every processor
 // (with AVX2, where the work goes two frames at a time, with AVX-512 VNNI,
-// eight at a time, or without) gives the same samples; the table is made
-// without the C library's sine, so it is the same everywhere too.
+// sixteen at a time, or without) gives the same samples; the tables are
+// made without the C library's sine, so they are the same everywhere too.
 #pragma once
 
 #include <cstddef>
@@ -27,8 +27,9 @@
 namespace host {
 
 // The ways the filter can run, all giving the same samples: the portable
-// loop; AVX2, two frames at a time; AVX-512 VNNI, eight frames a lane each
-// (with AVX2 for the frames before and after a whole group).
+// loop; AVX2, two frames at a time; AVX-512 (BW and VNNI), sixteen frames,
+// one in each lane, with AVX2 for the frames before and after whole groups
+// of them, and the input split to its planes 32 frames a step.
 enum class ResamplerKernel { portable, avx2, avx512_vnni };
 
 // The kernels this processor can run, slowest first: the last is the one a
@@ -69,6 +70,7 @@ class PolyphaseResampler {
   void make_groups();
   size_t slack() const;
 
+  ResamplerKernel kernel_;
   int64_t step_ = 1;    // P
   int64_t phases_ = 1;  // Q
   // For output frame j, at lap position t = j mod Q: its coefficients at
@@ -76,25 +78,26 @@ class PolyphaseResampler {
   // how many input frames the next frame's window lies further on.
   std::vector<int16_t> coefficients_;
   std::vector<int32_t> advance_;
-  // For AVX-512 VNNI: the lap in groups of eight frames (lap positions
-  // 8g to 8g + 7), each group's coefficients laid over the `group_pairs_`
-  // pairs of input frames its eight windows cover together, from the first
-  // frame's window on: at `32 x (group_pairs_ x g + m)` the high halves for
-  // input frames 2m and 2m + 1 of each of the eight frames (zero where a
-  // frame's window does not reach), then the low halves. Empty where the
-  // lap does not divide into groups or the windows spread too far.
-  // Whole cache lines, so that no load of a group's table is split.
+  // For AVX-512: the lap in groups of sixteen frames (lap positions 16g to
+  // 16g + 15), each group's coefficients laid over the `group_pairs_` pairs
+  // of input frames its sixteen windows cover together, from the first
+  // frame's window on: in line `2 x (group_pairs_ x g + m)` the high halves
+  // for input frames 2m and 2m + 1 of each of the sixteen frames (zero where
+  // a frame's window does not reach them), in the next line the low halves;
+  // and how many input frames the next group's first window lies further
+  // on. Empty where the lap does not divide into groups or the windows
+  // spread too far. Whole cache lines, so that no load from it is split.
   struct alignas(64) Line {
     int16_t values[32];
   };
-  ResamplerKernel kernel_;
   std::vector<Line> groups_;
   std::vector<int32_t> group_advance_;
   int group_pairs_ = 0;
   // The input, left and right apart: the left plane, then the right at
   // `plane_`; `first_` is the input frame at the start of each, counted from
   // the `taps_before` frames of silence that precede the input; `filled_`
-  // frames of each hold input.
+  // frames of each hold input. After the right plane, `slack()` samples that
+  // a group's pairs may read past the input (and multiply by zero).
   std::vector<int16_t> input_;
   size_t plane_ = 0;
   size_t filled_ = 0;
