@@ -340,8 +340,9 @@ bool supports(ResamplerKernel kernel) {
     case ResamplerKernel::avx2:
       return __builtin_cpu_supports("avx2");
     case ResamplerKernel::avx512_vnni:
-      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512vl") &&
-             __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vnni");
+      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
+             __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw") &&
+             __builtin_cpu_supports("avx512vnni");
   }
   return false;
 }
