@@ -130,12 +130,17 @@ namespace resampler_kernel {
 struct Run {
   const int16_t* coefficients;
   const int32_t* advance;
+  const int16_t* groups;  // empty: no groups of eight
+  const int32_t* group_advance;
+  int group_pairs;
   const int16_t* left;  // the right plane lies `plane` samples further on
   ptrdiff_t plane;
   int64_t window;  // the input frame where the next output frame's taps start
   int64_t lap;
   int64_t laps;
 };
+
+constexpr int group_frames = 16;
 
 void filter_frames_portable(Run& run, int16_t* out, size_t count) {
   for (size_t n = 0; n < count; ++n) {
@@ -220,9 +225,8 @@ void filter_frames_portable(Run& run, int16_t* out, size_t count) {
   run.lap = (coefficients - run.coefficients) / (2 * taps);
 }
 
-void filter_frames(Run& run, int16_t* out, size_t count) {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (!avx2 || run.laps % 2 != 0) return filter_frames_portable(run, out, count);
+void filter_frames_avx2(Run& run, int16_t* out, size_t count) {
+  if (run.laps % 2 != 0) return filter_frames_portable(run, out, count);
   const size_t lead = std::min<size_t>(count, run.lap % 2);
   filter_frames_portable(run, out, lead);
   const size_t pairs = (count - lead) / 2;
@@ -230,15 +234,171 @@ void filter_frames(Run& run, int16_t* out, size_t count) {
   filter_frames_portable(run, out + 2 * (lead + 2 * pairs), count - lead - 2 * pairs);
 }
 
+// Sixteen frames at once, one in each 32-bit lane of a 512-bit vector, so
+// that no sum needs adding across lanes: each pair of input frames the
+// group's windows cover is broadcast to every lane and multiplied by each
+// frame's two taps that fall on it (zero where they fall outside its
+// window), vpdpwssd adding them in. The multiplications wasted on the zeros
+// (a fifth to a third at the card's rates) cost less than the other
+// kernels' horizontal sums, and here (Zen 4) a 512-bit vpdpwssd goes at the
+// rate of a 256-bit one.
+#define VNNI_TARGET gnu::target("avx2,avx512f,avx512vl,avx512bw,avx512vnni")
+
+[[VNNI_TARGET]] inline __m512i broadcast_pair(const int16_t* at) {
+  int32_t pair;
+  std::memcpy(&pair, at, sizeof pair);
+  return _mm512_set1_epi32(pair);
+}
+
+// sums += the pairs' products added pairwise, as _mm512_dpwssd_epi32, whose
+// code from GCC 12 copies every sum to another register and back.
+[[VNNI_TARGET]] inline void add_products(__m512i& sums, __m512i pairs, __m512i coefficients) {
+  asm("vpdpwssd %2, %1, %0" : "+v"(sums) : "v"(pairs), "v"(coefficients));
+}
+
+// to_sample's rounding as in the AVX2 kernel, for the even and odd pairs'
+// sums: the high sum plus the low sum's whole units of 2^11, rounded to the
+// nearest unit of 2^14.
+[[VNNI_TARGET]] inline __m512i group_samples(__m512i high, __m512i high_odd, __m512i low,
+                                             __m512i low_odd) {
+  // Shifted as vectors of int32: GCC 12's _mm512_srai_epi32 warns of its
+  // own unset register.
+  using Lanes = int32_t __attribute__((vector_size(64)));
+  const auto low_units = reinterpret_cast<Lanes>(_mm512_add_epi32(low, low_odd)) >> 11;
+  const auto high_sum = reinterpret_cast<Lanes>(_mm512_add_epi32(high, high_odd));
+  return reinterpret_cast<__m512i>((high_sum + (1 << 13) + low_units) >> 14);
+}
+
+// Takes the run from a lap position that starts a group, and at least one
+// group.
+[[VNNI_TARGET]] void filter_frame_groups_vnni(Run& run, int16_t* out, size_t groups) {
+  constexpr int line = 2 * group_frames;  // the int16 of one half of a pair
+  const ptrdiff_t group_size = ptrdiff_t{run.group_pairs} * 2 * line;
+  const int16_t* group = run.groups + run.lap / group_frames * group_size;
+  const int16_t* const lap_end = run.groups + run.laps / group_frames * group_size;
+  const int32_t* advance = run.group_advance + run.lap / group_frames;
+  const int16_t* left = run.left + run.window;
+  const ptrdiff_t plane = run.plane;
+  // Within each 128-bit lane, four left samples then four right ones, to
+  // left and right in turn.
+  const __m512i interleave = _mm512_set4_epi32(0x0f0e0706, 0x0d0c0504, 0x0b0a0302, 0x09080100);
+  for (int16_t* const end = out + 2 * group_frames * groups; out != end; out += 2 * group_frames) {
+    // Two sets of sums, even and odd pairs, so that the additions overlap.
+    __m512i left_high = _mm512_setzero_si512(), left_low = left_high, right_high = left_high,
+            right_low = left_high, left_high_odd = left_high, left_low_odd = left_high,
+            right_high_odd = left_high, right_low_odd = left_high;
+    const int16_t* const group_end = group + group_size;
+    for (const int16_t *at = left, *coefficients = group; coefficients != group_end;
+         at += 4, coefficients += 4 * line) {
+      const __m512i high = _mm512_load_si512(coefficients);
+      const __m512i low = _mm512_load_si512(coefficients + line);
+      const __m512i high_odd = _mm512_load_si512(coefficients + 2 * line);
+      const __m512i low_odd = _mm512_load_si512(coefficients + 3 * line);
+      const __m512i left_pair = broadcast_pair(at), right_pair = broadcast_pair(at + plane);
+      const __m512i left_odd = broadcast_pair(at + 2), right_odd = broadcast_pair(at + plane + 2);
+      add_products(left_high, left_pair, high);
+      add_products(left_low, left_pair, low);
+      add_products(right_high, right_pair, high);
+      add_products(right_low, right_pair, low);
+      add_products(left_high_odd, left_odd, high_odd);
+      add_products(left_low_odd, left_odd, low_odd);
+      add_products(right_high_odd, right_odd, high_odd);
+      add_products(right_low_odd, right_odd, low_odd);
+    }
+    const __m512i packed =
+        _mm512_packs_epi32(group_samples(left_high, left_high_odd, left_low, left_low_odd),
+                           group_samples(right_high, right_high_odd, right_low, right_low_odd));
+    _mm512_storeu_si512(out, _mm512_shuffle_epi8(packed, interleave));
+    left += *advance++;
+    group = group_end;
+    if (group == lap_end) {
+      group = run.groups;
+      advance = run.group_advance;
+    }
+  }
+  run.window = left - run.left;
+  run.lap = (group - run.groups) / group_size * group_frames;
+}
+
+#undef VNNI_TARGET
+
+void filter_frames_vnni(Run& run, int16_t* out, size_t count) {
+  if (run.group_pairs == 0) return filter_frames_avx2(run, out, count);
+  const size_t lead =
+      std::min<size_t>(count, (group_frames - run.lap % group_frames) % group_frames);
+  filter_frames_avx2(run, out, lead);
+  const size_t groups = (count - lead) / group_frames;
+  if (groups > 0) filter_frame_groups_vnni(run, out + 2 * lead, groups);
+  const size_t done = lead + group_frames * groups;
+  filter_frames_avx2(run, out + 2 * done, count - done);
+}
+
+bool supports(ResamplerKernel kernel) {
+  switch (kernel) {
+    case ResamplerKernel::portable:
+      return true;
+    case ResamplerKernel::avx2:
+      return __builtin_cpu_supports("avx2");
+    case ResamplerKernel::avx512_vnni:
+      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
+             __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw") &&
+             __builtin_cpu_supports("avx512vnni");
+  }
+  return false;
+}
+
+void filter_frames(ResamplerKernel kernel, Run& run, int16_t* out, size_t count) {
+  switch (kernel) {
+    case ResamplerKernel::portable:
+      return filter_frames_portable(run, out, count);
+    case ResamplerKernel::avx2:
+      return filter_frames_avx2(run, out, count);
+    case ResamplerKernel::avx512_vnni:
+      return filter_frames_vnni(run, out, count);
+  }
+}
+
 #else
 
-void filter_frames(Run& run, int16_t* out, size_t count) {
+bool supports(ResamplerKernel kernel) {
+  return kernel == ResamplerKernel::portable;
+}
+
+void filter_frames(ResamplerKernel, Run& run, int16_t* out, size_t count) {
   filter_frames_portable(run, out, count);
 }
 
 #endif
 
-// Interleaved frames to the left and right planes.
+// Interleaved frames to the left and right planes: the frames the vectors
+// below do not take.
+void split_rest(const int16_t* samples, int16_t* left, int16_t* right, size_t frames, size_t i) {
+  for (; i < frames; ++i) {
+    left[i] = samples[2 * i];
+    right[i] = samples[2 * i + 1];
+  }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// 32 frames a step, each plane's samples picked from two vectors at once.
+[[gnu::target("avx512f,avx512bw")]] void split_avx512(const int16_t* samples, int16_t* left,
+                                                      int16_t* right, size_t frames) {
+  alignas(64) static constexpr int16_t even[32] = {0,  2,  4,  6,  8,  10, 12, 14, 16, 18, 20,
+                                                   22, 24, 26, 28, 30, 32, 34, 36, 38, 40, 42,
+                                                   44, 46, 48, 50, 52, 54, 56, 58, 60, 62};
+  const __m512i lefts = _mm512_load_si512(even);
+  const __m512i rights = _mm512_add_epi16(lefts, _mm512_set1_epi16(1));
+  size_t i = 0;
+  for (; i + 32 <= frames; i += 32) {
+    const __m512i first = _mm512_loadu_si512(samples + 2 * i);
+    const __m512i second = _mm512_loadu_si512(samples + 2 * i + 32);
+    _mm512_storeu_si512(left + i, _mm512_permutex2var_epi16(first, lefts, second));
+    _mm512_storeu_si512(right + i, _mm512_permutex2var_epi16(first, rights, second));
+  }
+  split_rest(samples, left, right, frames, i);
+}
+#endif
+
 void split(const int16_t* samples, int16_t* left, int16_t* right, size_t frames) {
   size_t i = 0;
 #if defined(__SSE2__)
@@ -252,16 +412,43 @@ void split(const int16_t* samples, int16_t* left, int16_t* right, size_t frames)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(right + i), rights);
   }
 #endif
-  for (; i < frames; ++i) {
-    left[i] = samples[2 * i];
-    right[i] = samples[2 * i + 1];
-  }
+  split_rest(samples, left, right, frames, i);
+}
+
+void split(ResamplerKernel kernel, const int16_t* samples, int16_t* left, int16_t* right,
+           size_t frames) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (kernel == ResamplerKernel::avx512_vnni) return split_avx512(samples, left, right, frames);
+#endif
+  split(samples, left, right, frames);
 }
 
 }  // namespace resampler_kernel
 
+std::vector<ResamplerKernel> supported_resampler_kernels() {
+  std::vector<ResamplerKernel> kernels;
+  for (const ResamplerKernel kernel :
+       {ResamplerKernel::portable, ResamplerKernel::avx2, ResamplerKernel::avx512_vnni}) {
+    if (resampler_kernel::supports(kernel)) kernels.push_back(kernel);
+  }
+  return kernels;
+}
+
+const char* resampler_kernel_name(ResamplerKernel kernel) {
+  switch (kernel) {
+    case ResamplerKernel::portable:
+      return "portable";
+    case ResamplerKernel::avx2:
+      return "avx2";
+    case ResamplerKernel::avx512_vnni:
+      return "avx512_vnni";
+  }
+  return "";
+}
+
 PolyphaseResampler::PolyphaseResampler(int64_t in_numerator, int64_t in_denominator,
-                                       int64_t out_rate_hz) {
+                                       int64_t out_rate_hz, ResamplerKernel kernel)
+    : kernel_(kernel) {
   // Input frames per output frame: in_numerator / (in_denominator x out_rate_hz).
   const int64_t scaled_out = in_denominator * out_rate_hz;
   const int64_t common = std::gcd(in_numerator, scaled_out);
@@ -332,24 +519,75 @@ PolyphaseResampler::PolyphaseResampler(int64_t in_numerator, int64_t in_denomina
     }
     advance_[lap] = static_cast<int32_t>((lap + 1) * step_ / phases_ - lap * step_ / phases_);
   }
+  if (kernel_ == ResamplerKernel::avx512_vnni) make_groups();
   // The silence before the first frame.
   plane_ = keep_frames + taps;
-  input_.assign(channels * plane_, 0);
+  input_.assign(channels * plane_ + slack(), 0);
   filled_ = taps_before;
+}
+
+void PolyphaseResampler::make_groups() {
+  constexpr int group = resampler_kernel::group_frames;
+  if (phases_ % group != 0) return;
+  // The input frames a group's windows cover, in pairs, an even number of
+  // them; no more than twice a window's, which bounds the work wasted on
+  // the zeros to a half (at the card's rates it is a fifth to a third).
+  const int64_t group_count = phases_ / group;
+  group_advance_.assign(static_cast<size_t>(group_count), 0);
+  int64_t widest = 0;
+  for (int64_t g = 0; g < group_count; ++g) {
+    int64_t offset = 0;
+    for (int i = 0; i < group; ++i) {
+      widest = std::max(widest, offset + taps);
+      offset += advance_[static_cast<size_t>(g * group + i)];
+    }
+    group_advance_[static_cast<size_t>(g)] = static_cast<int32_t>(offset);
+  }
+  const int64_t pairs = (widest + 3) / 4 * 2;
+  if (2 * pairs > 2 * taps) {
+    group_advance_.clear();
+    return;
+  }
+  group_pairs_ = static_cast<int>(pairs);
+  const size_t group_size = static_cast<size_t>(pairs) * 2 * 2 * group;
+  groups_.assign(static_cast<size_t>(group_count) * group_size / 32, Line{});
+  int16_t* const table = groups_.front().values;
+  for (int64_t g = 0; g < group_count; ++g) {
+    int64_t offset = 0;
+    for (int i = 0; i < group; ++i) {
+      const int64_t lap = g * group + i;
+      const int16_t* const source = coefficients_.data() + lap * 2 * taps;
+      for (int k = 0; k < taps; ++k) {
+        const int64_t frame = offset + k;  // from the group's first window
+        const size_t at = static_cast<size_t>(g) * group_size +
+                          static_cast<size_t>(frame / 2) * 2 * 2 * group + 2 * i + frame % 2;
+        table[at] = source[k];
+        table[at + 2 * group] = source[taps + k];
+      }
+      offset += advance_[static_cast<size_t>(lap)];
+    }
+  }
+}
+
+// A group reads its pairs whole, past the last frame its windows reach by at
+// most the frames of its pairs (their coefficients there are zeros): the
+// left plane's reads land in the right plane, the right plane's in this.
+size_t PolyphaseResampler::slack() const {
+  return 2 * static_cast<size_t>(group_pairs_);
 }
 
 std::span<const int16_t> PolyphaseResampler::push(const int16_t* samples, size_t frames) {
   if (plane_ < filled_ + frames) {
     const size_t plane = std::max(2 * plane_, filled_ + frames);
-    std::vector<int16_t> input(channels * plane);
+    std::vector<int16_t> input(channels * plane + slack());
     std::copy_n(input_.begin(), filled_, input.begin());
     std::copy_n(input_.begin() + static_cast<ptrdiff_t>(plane_), filled_,
                 input.begin() + static_cast<ptrdiff_t>(plane));
     input_ = std::move(input);
     plane_ = plane;
   }
-  resampler_kernel::split(samples, input_.data() + filled_, input_.data() + plane_ + filled_,
-                          frames);
+  resampler_kernel::split(kernel_, samples, input_.data() + filled_,
+                          input_.data() + plane_ + filled_, frames);
   filled_ += frames;
   input_frames_ += static_cast<int64_t>(frames);
   return produce();
@@ -370,12 +608,15 @@ std::span<const int16_t> PolyphaseResampler::produce() {
   if (output_.size() < channels * count) output_.resize(channels * count);
   resampler_kernel::Run run{coefficients_.data(),
                             advance_.data(),
+                            groups_.empty() ? nullptr : groups_.front().values,
+                            group_advance_.data(),
+                            group_pairs_,
                             input_.data(),
                             static_cast<ptrdiff_t>(plane_),
                             window_ - first_,
                             lap_,
                             phases_};
-  resampler_kernel::filter_frames(run, output_.data(), count);
+  resampler_kernel::filter_frames(kernel_, run, output_.data(), count);
   window_ = first_ + run.window;
   lap_ = run.lap;
   output_frames_ = ready;

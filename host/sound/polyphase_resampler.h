@@ -14,9 +14,9 @@
 // position (the filter's delay: half its length, about 0.5 ms at the card's
 // rates). The arithmetic is integer: 16-bit samples, each coefficient in
 // units of 2^-25 as two 16-bit halves, 32-bit sums, so every processor
-// (with AVX2, where the work goes two frames at a time, or without) gives
-// the same samples; the table is made without the C library's sine, so it
-// is the same everywhere too.
+// (with AVX2, where the work goes two frames at a time, with AVX-512 VNNI,
+// sixteen at a time, or without) gives the same samples; the tables are
+// made without the C library's sine, so they are the same everywhere too.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +25,17 @@
 #include <vector>
 
 namespace host {
+
+// The ways the filter can run, all giving the same samples: the portable
+// loop; AVX2, two frames at a time; AVX-512 (BW and VNNI), sixteen frames,
+// one in each lane, with AVX2 for the frames before and after whole groups
+// of them, and the input split to its planes 32 frames a step.
+enum class ResamplerKernel { portable, avx2, avx512_vnni };
+
+// The kernels this processor can run, slowest first: the last is the one a
+// resampler takes unless told otherwise.
+std::vector<ResamplerKernel> supported_resampler_kernels();
+const char* resampler_kernel_name(ResamplerKernel kernel);
 
 class PolyphaseResampler {
  public:
@@ -39,7 +50,9 @@ class PolyphaseResampler {
 
   // From `in_numerator / in_denominator` frames a second to `out_rate_hz`:
   // the card's rate for its voice count and the stream's, all positive.
-  PolyphaseResampler(int64_t in_numerator, int64_t in_denominator, int64_t out_rate_hz);
+  // `kernel` must be one of supported_resampler_kernels().
+  PolyphaseResampler(int64_t in_numerator, int64_t in_denominator, int64_t out_rate_hz,
+                     ResamplerKernel kernel = supported_resampler_kernels().back());
 
   // Takes `frames` interleaved stereo frames; returns every output frame
   // they complete (interleaved, valid until the next call).
@@ -54,7 +67,10 @@ class PolyphaseResampler {
 
  private:
   std::span<const int16_t> produce();
+  void make_groups();
+  size_t slack() const;
 
+  ResamplerKernel kernel_;
   int64_t step_ = 1;    // P
   int64_t phases_ = 1;  // Q
   // For output frame j, at lap position t = j mod Q: its coefficients at
@@ -62,10 +78,26 @@ class PolyphaseResampler {
   // how many input frames the next frame's window lies further on.
   std::vector<int16_t> coefficients_;
   std::vector<int32_t> advance_;
+  // For AVX-512: the lap in groups of sixteen frames (lap positions 16g to
+  // 16g + 15), each group's coefficients laid over the `group_pairs_` pairs
+  // of input frames its sixteen windows cover together, from the first
+  // frame's window on: in line `2 x (group_pairs_ x g + m)` the high halves
+  // for input frames 2m and 2m + 1 of each of the sixteen frames (zero where
+  // a frame's window does not reach them), in the next line the low halves;
+  // and how many input frames the next group's first window lies further
+  // on. Empty where the lap does not divide into groups or the windows
+  // spread too far. Whole cache lines, so that no load from it is split.
+  struct alignas(64) Line {
+    int16_t values[32];
+  };
+  std::vector<Line> groups_;
+  std::vector<int32_t> group_advance_;
+  int group_pairs_ = 0;
   // The input, left and right apart: the left plane, then the right at
   // `plane_`; `first_` is the input frame at the start of each, counted from
   // the `taps_before` frames of silence that precede the input; `filled_`
-  // frames of each hold input.
+  // frames of each hold input. After the right plane, `slack()` samples that
+  // a group's pairs may read past the input (and multiply by zero).
   std::vector<int16_t> input_;
   size_t plane_ = 0;
   size_t filled_ = 0;

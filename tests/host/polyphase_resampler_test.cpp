@@ -131,31 +131,74 @@ TEST(PolyphaseResamplerTest, ALoudToneIsWithinTheOutputsRoundingOfTheExactFilter
   }
 }
 
+// Every kernel this processor has gives the portable loop's samples, and
+// the fastest is the one taken unless told: noise at each of the card's
+// rates (14 to 32 voices: sixteen frames at a time with AVX-512), at rates
+// where the groups of sixteen do not fit (a lap of 6 frames; windows 13
+// input frames apart) or the pairs do not (a lap of one frame), cut in
+// blocks of odd lengths, over several laps and their wraps.
+TEST(PolyphaseResamplerTest, EveryKernelGivesThePortableLoopsSamples) {
+  const std::vector<ResamplerKernel> kernels = supported_resampler_kernels();
+  ASSERT_EQ(kernels.front(), ResamplerKernel::portable);
+  for (const ResamplerKernel kernel : kernels) std::printf("%s\n", resampler_kernel_name(kernel));
+  struct Rate {
+    int64_t numerator, denominator;
+  };
+  std::vector<Rate> rates;
+  for (int64_t voices = 14; voices <= 32; ++voices) rates.push_back({card_hz_numerator, voices});
+  rates.push_back({8000, 1});
+  rates.push_back({card_hz_numerator, 1});
+  rates.push_back({144000, 1});
+  // Longer than two laps at every rate (at most 1029 input frames).
+  const std::vector<int16_t> input = noise(3000);
+  for (const Rate rate : rates) {
+    PolyphaseResampler portable(rate.numerator, rate.denominator, out_hz,
+                                ResamplerKernel::portable);
+    ASSERT_GT(3000, 2 * portable.input_step()) << rate.numerator << "/" << rate.denominator;
+    const std::vector<int16_t> expected = resample(portable, input, input.size());
+    for (const ResamplerKernel kernel : kernels) {
+      for (const size_t block : {1, 37, 1000}) {
+        PolyphaseResampler resampler(rate.numerator, rate.denominator, out_hz, kernel);
+        EXPECT_EQ(resample(resampler, input, block), expected)
+            << resampler_kernel_name(kernel) << ", " << rate.numerator << "/" << rate.denominator
+            << ", blocks of " << block;
+      }
+    }
+  }
+  PolyphaseResampler chosen(card_hz_numerator, 14, out_hz);
+  PolyphaseResampler fastest(card_hz_numerator, 14, out_hz, kernels.back());
+  EXPECT_EQ(resample(chosen, input, 1000), resample(fastest, input, 1000));
+}
+
 // The loudest input at its worst for the sums: full scale with the signs of
 // the taps of the frame halfway between two input frames (their magnitudes
 // add up to 2.3), so that the filter's sum is 2.3 times full scale and
 // clips; and the same however the input is cut (frame by frame the filter
-// goes a frame at a time, in one block two at a time).
+// goes a frame at a time, in one block as many at a time as its kernel
+// takes).
 TEST(PolyphaseResamplerTest, TheLoudestInputAtItsWorstClipsTheSameHoweverItIsCut) {
-  for (const int64_t voices : {14, 20, 32}) {
-    PolyphaseResampler whole(card_hz_numerator, voices, out_hz);
-    const int64_t p = whole.input_step(), q = whole.phase_count();
-    int64_t j = 0;
-    while (j * p % q != q / 2) ++j;
-    const int64_t base = j * p / q;
-    std::vector<int16_t> input(2 * (base + 100));
-    for (int k = 0; k < 32; ++k) {
-      const double distance = 15 - k + 0.5;
-      const bool up = std::sin(M_PI * 0.97 * distance) / distance > 0;
-      input[2 * (base - 15 + k)] = up ? 32767 : -32768;
-      input[2 * (base - 15 + k) + 1] = up ? -32768 : 32767;
+  for (const ResamplerKernel kernel : supported_resampler_kernels()) {
+    SCOPED_TRACE(resampler_kernel_name(kernel));
+    for (const int64_t voices : {14, 20, 32}) {
+      PolyphaseResampler whole(card_hz_numerator, voices, out_hz, kernel);
+      const int64_t p = whole.input_step(), q = whole.phase_count();
+      int64_t j = 0;
+      while (j * p % q != q / 2) ++j;
+      const int64_t base = j * p / q;
+      std::vector<int16_t> input(2 * (base + 100));
+      for (int k = 0; k < 32; ++k) {
+        const double distance = 15 - k + 0.5;
+        const bool up = std::sin(M_PI * 0.97 * distance) / distance > 0;
+        input[2 * (base - 15 + k)] = up ? 32767 : -32768;
+        input[2 * (base - 15 + k) + 1] = up ? -32768 : 32767;
+      }
+      const std::vector<int16_t> at_once = resample(whole, input, input.size());
+      EXPECT_GT(reference(input, 0, static_cast<double>(base) + 0.5, 0.97), 2.2 * 32767);
+      EXPECT_EQ(at_once[2 * j], 32767) << voices << " voices";
+      EXPECT_EQ(at_once[2 * j + 1], -32768) << voices << " voices";
+      PolyphaseResampler single(card_hz_numerator, voices, out_hz, kernel);
+      EXPECT_EQ(resample(single, input, 1), at_once) << voices << " voices";
     }
-    const std::vector<int16_t> at_once = resample(whole, input, input.size());
-    EXPECT_GT(reference(input, 0, static_cast<double>(base) + 0.5, 0.97), 2.2 * 32767);
-    EXPECT_EQ(at_once[2 * j], 32767) << voices << " voices";
-    EXPECT_EQ(at_once[2 * j + 1], -32768) << voices << " voices";
-    PolyphaseResampler single(card_hz_numerator, voices, out_hz);
-    EXPECT_EQ(resample(single, input, 1), at_once) << voices << " voices";
   }
 }
 
