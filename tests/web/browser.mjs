@@ -78,12 +78,11 @@ export function phoneMetrics({ landscape = false } = {}) {
 }
 
 // A new page in a context of its own with `metrics` (e.g. phoneMetrics()),
-// recording errors as openPage does; closing the page closes the context.
+// recording errors as openPage does; `await page.context().close()` ends
+// both (awaited, so that no close is still under way when the browser goes).
 export async function openPageWith(browser, errors, metrics) {
   const context = await browser.newContext(metrics);
-  const page = await context.newPage();
-  page.on('close', () => context.close());
-  return recordErrors(page, errors);
+  return recordErrors(await context.newPage(), errors);
 }
 
 export function pageState(page) {

@@ -117,7 +117,7 @@ try {
           JSON.stringify(await fullScreenCalls(page)) ===
             JSON.stringify(['sound', 'page', 'lock landscape']),
           JSON.stringify(await fullScreenCalls(page)));
-    await page.close();
+    await page.context().close();
   }
 
   // --- lying down, straight into the show -------------------------------------------
@@ -171,7 +171,7 @@ try {
     } else {
       console.log('# this Chromium refused full screen: its leaving is not checked');
     }
-    await page.close();
+    await page.context().close();
   }
 
   // --- the timeline by touch, and Share ---------------------------------------------
@@ -267,7 +267,7 @@ try {
     await refreshed(page);
     const messages = (await pageState(page)).messages;
     check('a share the user cancels says nothing', messages.length === told, messages.join('; '));
-    await page.close();
+    await page.context().close();
   }
 
   // --- the same window without touch ----------------------------------------------------
@@ -287,7 +287,7 @@ try {
           screenBox.width === 320 && screenBox.height === 240 &&
             JSON.stringify(await fullScreenCalls(page)) === JSON.stringify(['sound']),
           JSON.stringify({ screenBox, calls: await fullScreenCalls(page) }));
-    await page.close();
+    await page.context().close();
   }
 } finally {
   await session.close();
