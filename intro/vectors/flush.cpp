@@ -8,18 +8,25 @@
 namespace intro {
 
 namespace {
-// One column of 32-bit words, top to bottom, its running XOR kept in a
-// register: each word is read once and written once (as the 386 takes it,
-// one access each), and no read waits for a write just made a row above.
-void fill_column(uint8_t* column) {
-  uint32_t filled;
-  __builtin_memcpy(&filled, column, sizeof filled);
+// `words` neighbouring columns of 32-bit words, top to bottom, their
+// running XORs kept in registers (four and a pointer fit the 386's): each
+// word is read once and written once, one access each, and no read waits
+// for a write just made a row above.
+template <int words>
+void fill_columns(uint8_t* top) {
+  uint32_t filled[words];
+#pragma GCC unroll 4
+  for (int w = 0; w < words; ++w) __builtin_memcpy(&filled[w], top + 4 * w, sizeof filled[w]);
   for (int offset = mono_bitmap_row_bytes; offset < mono_bitmap_bytes;
        offset += mono_bitmap_row_bytes) {
-    uint32_t word;
-    __builtin_memcpy(&word, column + offset, sizeof word);
-    filled ^= word;
-    __builtin_memcpy(column + offset, &filled, sizeof filled);
+    uint8_t* row = top + offset;
+#pragma GCC unroll 4
+    for (int w = 0; w < words; ++w) {
+      uint32_t word;
+      __builtin_memcpy(&word, row + 4 * w, sizeof word);
+      filled[w] ^= word;
+      __builtin_memcpy(row + 4 * w, &filled[w], sizeof filled[w]);
+    }
   }
 }
 }  // namespace
@@ -32,7 +39,10 @@ void fill_column(uint8_t* column) {
 // of words is ten columns of bytes at once.
 void flush_draw_buffer(DisplayState& display) {
   uint8_t* bytes = display.draw_buffer.bytes;
-  for (int column = 0; column < mono_bitmap_row_bytes; column += 4) fill_column(bytes + column);
+  // A row's ten words as four, four and two columns.
+  fill_columns<4>(bytes);
+  fill_columns<4>(bytes + 16);
+  fill_columns<2>(bytes + 32);
   face::spend_cycles(flush_word_cycles * (mono_bitmap_bytes / 4));
   face::video_write_block(0, bytes, mono_bitmap_bytes);
   clear_draw_buffer(display);
