@@ -31,12 +31,12 @@ void fill_columns(uint8_t* top) {
 }
 }  // namespace
 
-// The running XOR of each column is taken in the buffer itself, one column
-// of words after another (every byte becomes itself XOR the filled byte
-// above it), and the filled picture then goes to the screen as one block:
-// each frame-buffer word is written once, with the value the column's
-// running XOR has there. An XOR needs no carry from bit to bit, so a column
-// of words is ten columns of bytes at once.
+// The running XOR of each column is taken in the buffer itself, a few
+// columns of words at a time from the top row down (every byte becomes
+// itself XOR the filled byte above it), and the filled picture then goes to
+// the screen as one block: each frame-buffer word is written once, with the
+// value the column's running XOR has there. An XOR needs no carry from bit
+// to bit, so a column of words is 32 columns of pixels at once.
 void flush_draw_buffer(DisplayState& display) {
   uint8_t* bytes = display.draw_buffer.bytes;
   // A row's ten words as four, four and two columns.
