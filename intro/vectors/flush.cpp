@@ -8,37 +8,41 @@
 namespace intro {
 
 namespace {
-// The fill in runs of 16 bytes, which the compiler may take at once, and
-// then the 8 bytes left over: where the last whole run ends.
-constexpr int fill_run = 16;
-constexpr int fill_runs_end =
-    mono_bitmap_row_bytes + (mono_bitmap_bytes - mono_bitmap_row_bytes) / fill_run * fill_run;
-
-// Each 32-bit word in one access, as the 386 takes it (a row is ten words),
-// four words a pass; `from` and `to` are byte offsets on word borders.
-void fill_words(uint8_t* bytes, int from, int to) {
+// `words` neighbouring columns of 32-bit words, top to bottom, their
+// running XORs kept in registers (four and a pointer fit the 386's): each
+// word is read once and written once, one access each, and no read waits
+// for a write just made a row above.
+template <int words>
+void fill_columns(uint8_t* top) {
+  uint32_t filled[words];
 #pragma GCC unroll 4
-  for (int i = from; i < to; i += 4) {
-    uint32_t word;
-    uint32_t above;
-    __builtin_memcpy(&word, bytes + i, sizeof word);
-    __builtin_memcpy(&above, bytes + i - mono_bitmap_row_bytes, sizeof above);
-    word ^= above;
-    __builtin_memcpy(bytes + i, &word, sizeof word);
+  for (int w = 0; w < words; ++w) __builtin_memcpy(&filled[w], top + 4 * w, sizeof filled[w]);
+  for (int offset = mono_bitmap_row_bytes; offset < mono_bitmap_bytes;
+       offset += mono_bitmap_row_bytes) {
+    uint8_t* row = top + offset;
+#pragma GCC unroll 4
+    for (int w = 0; w < words; ++w) {
+      uint32_t word;
+      __builtin_memcpy(&word, row + 4 * w, sizeof word);
+      filled[w] ^= word;
+      __builtin_memcpy(row + 4 * w, &filled[w], sizeof filled[w]);
+    }
   }
 }
 }  // namespace
 
-// The running XOR of each column is taken in the buffer itself, row by row
-// (every byte becomes itself XOR the filled byte above it), and the filled
-// picture then goes to the screen as one block: each frame-buffer word is
-// written once, with the value the column's running XOR has there. An XOR
-// needs no carry from bit to bit, so the words are taken in order as one
-// run, a row behind, and the compiler may take several at once.
+// The running XOR of each column is taken in the buffer itself, a few
+// columns of words at a time from the top row down (every byte becomes
+// itself XOR the filled byte above it), and the filled picture then goes to
+// the screen as one block: each frame-buffer word is written once, with the
+// value the column's running XOR has there. An XOR needs no carry from bit
+// to bit, so a column of words is 32 columns of pixels at once.
 void flush_draw_buffer(DisplayState& display) {
   uint8_t* bytes = display.draw_buffer.bytes;
-  fill_words(bytes, mono_bitmap_row_bytes, fill_runs_end);
-  fill_words(bytes, fill_runs_end, mono_bitmap_bytes);
+  // A row's ten words as four, four and two columns.
+  fill_columns<4>(bytes);
+  fill_columns<4>(bytes + 16);
+  fill_columns<2>(bytes + 32);
   face::spend_cycles(flush_word_cycles * (mono_bitmap_bytes / 4));
   face::video_write_block(0, bytes, mono_bitmap_bytes);
   clear_draw_buffer(display);

@@ -236,6 +236,22 @@ TEST(FlushTest, AnEmptyFlushZeroesTheSelectedPlanesInOneBlock) {
                                     costs.cpu_cycle_ps / 1000);
 }
 
+// Edge pixels in every byte of the buffer, first and last row and column
+// included: the fill is the column parity everywhere, whichever words of a
+// row are taken together.
+TEST(FlushTest, EveryColumnAndRowFillsToItsColumnParity) {
+  intro::MonoBitmap edges;
+  uint32_t seed = 12345;
+  for (uint8_t& byte : edges.bytes) {
+    seed = seed * 1103515245u + 12345u;
+    byte = static_cast<uint8_t>(seed >> 24);
+  }
+  FlushRun flush;
+  flush.run(8, [&](intro::DisplayState& display) { display.draw_buffer = edges; });
+  EXPECT_EQ(flush.planes[3].bytes, vectors_testing::xor_filled(edges).bytes);
+  EXPECT_TRUE(vectors_testing::picture_of(flush.display->draw_buffer).lit_pixels().empty());
+}
+
 TEST(FlushTest, OverlappingShapesLeaveTheirOverlapUnlit) {
   FlushRun flush;
   flush.run(2, [](intro::DisplayState& display) {
