@@ -5,8 +5,8 @@
 //   node host/web/make_icons.mjs LOGO.png OUTPUT_DIR SIZE...
 // Writes OUTPUT_DIR/icon-SIZE.png for each size.
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { deflateSync, inflateSync } from 'node:zlib';
-import { unfilter } from './png_filters.mjs';
+import { deflateSync } from 'node:zlib';
+import { pngParts, unfilter } from './png_reading.mjs';
 
 // The logo's diagonal as a share of the icon's size: a maskable icon's safe
 // zone is the circle of 0.4 of its size about the centre.
@@ -16,27 +16,9 @@ const pixelAspect = (200 * 4) / (320 * 3);
 
 // A palette PNG (colour type 3, 1 to 8 bits) as one brightness per pixel, 0..1.
 function readPalettePng(path) {
-  const file = readFileSync(path);
-  let offset = 8;
-  let width = 0, height = 0, depth = 0, palette = null;
-  const data = [];
-  while (offset < file.length) {
-    const length = file.readUInt32BE(offset);
-    const type = file.toString('latin1', offset + 4, offset + 8);
-    const body = file.subarray(offset + 8, offset + 8 + length);
-    if (type === 'IHDR') {
-      width = body.readUInt32BE(0);
-      height = body.readUInt32BE(4);
-      depth = body[8];
-      if (body[9] !== 3 || body[12] !== 0) throw new Error(`${path}: not a flat palette PNG`);
-    } else if (type === 'PLTE') {
-      palette = body;
-    } else if (type === 'IDAT') {
-      data.push(body);
-    }
-    offset += 12 + length;
-  }
-  const raw = inflateSync(Buffer.concat(data));
+  const { width, height, depth, colourType, interlace, palette, raw } =
+    pngParts(readFileSync(path));
+  if (colourType !== 3 || interlace !== 0) throw new Error(`${path}: not a flat palette PNG`);
   const stride = Math.ceil((width * depth) / 8);
   // Filters look one byte back for depths up to 8.
   const lines = unfilter(raw, stride, height, 1);

@@ -1,29 +1,12 @@
 // Reads the 8-bit RGB or RGBA PNG files the headless host writes, as RGB.
 import { readFileSync } from 'node:fs';
-import { inflateSync } from 'node:zlib';
-import { unfilter } from '../../host/web/png_filters.mjs';
+import { pngParts, unfilter } from '../../host/web/png_reading.mjs';
 
 export function readPngRgb(path) {
-  const file = readFileSync(path);
-  let offset = 8;  // the signature
-  let width = 0, height = 0, channels = 0;
-  const data = [];
-  while (offset < file.length) {
-    const length = file.readUInt32BE(offset);
-    const type = file.toString('latin1', offset + 4, offset + 8);
-    const body = file.subarray(offset + 8, offset + 8 + length);
-    if (type === 'IHDR') {
-      width = body.readUInt32BE(0);
-      height = body.readUInt32BE(4);
-      if (body[8] !== 8 || body[12] !== 0) throw new Error(`${path}: not an 8-bit flat PNG`);
-      channels = { 2: 3, 6: 4 }[body[9]];
-      if (!channels) throw new Error(`${path}: colour type ${body[9]}`);
-    } else if (type === 'IDAT') {
-      data.push(body);
-    }
-    offset += 12 + length;
-  }
-  const raw = inflateSync(Buffer.concat(data));
+  const { width, height, depth, colourType, interlace, raw } = pngParts(readFileSync(path));
+  if (depth !== 8 || interlace !== 0) throw new Error(`${path}: not an 8-bit flat PNG`);
+  const channels = { 2: 3, 6: 4 }[colourType];
+  if (!channels) throw new Error(`${path}: colour type ${colourType}`);
   const stride = width * channels;
   const pixels = unfilter(raw, stride, height, channels);
   if (channels === 3) return { width, height, rgb: pixels };
