@@ -124,9 +124,16 @@ try {
   {
     const page = await openPageWith(session.browser, errors, phoneMetrics({ landscape: true }));
     await page.addInitScript(watchFullScreen);
+    const moduleRequests = [];
+    page.on('request', (request) => {
+      if (request.url().endsWith('/quibbart.mod')) moduleRequests.push(request.url());
+    });
     await page.goto(`${session.url}?port=2`);
     await waitFor(page, () => window.introPage?.state.timeline, null, patience);
     await refreshed(page);
+    // The head asks for the module at once; the page's own fetch must take that answer.
+    check('a link into the show asks for the module once', moduleRequests.length === 1,
+          JSON.stringify(moduleRequests));
     check('the hint asks for a tap',
           await page.locator('#sound-hint').textContent() === 'Tap for sound');
     const screenBox = await box(page, '#screen-box');
