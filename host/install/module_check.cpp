@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "intro/music/module_signatures.h"
+
 namespace host {
 
 namespace {
@@ -11,8 +13,6 @@ namespace {
 constexpr size_t title_size = 20;
 constexpr size_t sample_header_size = 30;
 constexpr size_t order_count = 128;
-constexpr size_t signature_offset = 1080;
-constexpr size_t signature_size = 4;
 constexpr size_t header_31_size = module_head_size;
 constexpr size_t header_15_size = 600;
 constexpr size_t pattern_rows = 64;
@@ -24,14 +24,6 @@ constexpr unsigned max_volume = 64;
 constexpr unsigned max_song_length = 128;
 // Soundtracker's modules had at most 64 patterns.
 constexpr unsigned max_patterns_15 = 64;
-
-struct Signature {
-  char text[signature_size + 1];
-  int channel_count;
-};
-constexpr Signature signatures[] = {
-    {"M.K.", 4}, {"FLT4", 4}, {"6CHN", 6}, {"8CHN", 8}, {"OCTA", 8},
-};
 
 size_t orders_offset(int sample_count) {
   return title_size + sample_header_size * sample_count + 2;
@@ -82,8 +74,9 @@ ModuleCheck check_module(std::span<const uint8_t> head, uint64_t file_size) {
   const uint8_t* bytes = head.data();
   if (size < header_15_size) return refuse("the file is too short to be a module");
   if (size >= header_31_size) {
-    for (const Signature& signature : signatures) {
-      if (std::memcmp(bytes + signature_offset, signature.text, signature_size) == 0) {
+    for (const intro::ModuleSignature& signature : intro::module_signatures) {
+      if (std::memcmp(bytes + intro::module_signature_offset, signature.text,
+                      intro::module_signature_size) == 0) {
         return check_layout(bytes, file_size, 31, signature.channel_count);
       }
     }

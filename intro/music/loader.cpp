@@ -1,6 +1,7 @@
 #include "intro/music/loader.h"
 
 #include "intro/music/gus_card.h"
+#include "intro/music/module_signatures.h"
 #include "pc/face.h"
 
 namespace intro {
@@ -12,7 +13,6 @@ constexpr uint8_t seek_from_current = 1;
 
 constexpr int layout_31_header_bytes = 1084;
 constexpr int layout_15_header_bytes = 600;
-constexpr int signature_offset = 1080;
 constexpr int orders_offset_31 = 952;
 constexpr int orders_offset_15 = 472;
 constexpr int sample_headers_offset = 20;
@@ -36,15 +36,6 @@ constexpr uint16_t paragraphs_per_segment = 0x1000;
 constexpr uint16_t largest_read = 0xFFFF;
 constexpr uint16_t bytes_per_paragraph = 16;
 
-struct Signature {
-  char text[5];
-  uint16_t channel_count;
-  uint16_t volume_scale;
-};
-constexpr Signature signatures[] = {
-    {"M.K.", 4, 64}, {"FLT4", 4, 64}, {"6CHN", 6, 48}, {"8CHN", 8, 32}, {"OCTA", 8, 32},
-};
-
 constexpr uint8_t pan_table_4[] = {6, 9, 9, 6};
 constexpr uint8_t pan_table_6[] = {6, 6, 9, 9, 9, 6};
 constexpr uint8_t pan_table_8[] = {6, 6, 9, 9, 9, 9, 6, 6};
@@ -58,10 +49,11 @@ uint8_t* header_buffer() {
       static_cast<uint16_t>(face::program_prefix_segment() + header_buffer_paragraph), 0);
 }
 
-const Signature* find_signature(const uint8_t* header) {
-  for (const Signature& signature : signatures) {
+const ModuleSignature* find_signature(const uint8_t* header) {
+  for (const ModuleSignature& signature : module_signatures) {
     bool same = true;
-    for (int i = 0; i < 4; ++i) same = same && header[signature_offset + i] == signature.text[i];
+    for (int i = 0; i < module_signature_size; ++i)
+      same = same && header[module_signature_offset + i] == signature.text[i];
     if (same) return &signature;
   }
   return nullptr;
@@ -201,7 +193,7 @@ uint8_t load_module(MusicPlayer& player, const char* file_name) {
   const uint8_t* header = header_buffer();
   module.channel_count = 4;
   int orders_offset = orders_offset_31;
-  if (const Signature* signature = find_signature(header)) {
+  if (const ModuleSignature* signature = find_signature(header)) {
     module.channel_count = signature->channel_count;
     module.volume_scale = signature->volume_scale;
     module.has_31_samples = 1;
