@@ -144,7 +144,7 @@ class Gf1 {
   uint8_t read_register_select() { return register_select_; }
   void write_data_low(uint8_t value);
   void write_dram(uint8_t value);
-  uint8_t read_dram() { return dram_[dram_address_ & gf1::dram_address_mask]; }
+  uint8_t read_dram() { return dram_[dram_address()]; }
   void write_data_high(uint8_t value);
   void write_data_16(uint16_t value);
   uint16_t read_data(bool high_byte);
@@ -185,7 +185,14 @@ class Gf1 {
   uint8_t voice_select_ = 0;
   uint8_t register_select_ = 0;
   uint8_t data_low_ = 0;
-  uint32_t dram_address_ = 0;
+  // The DRAM address as its two registers (43h, 44h), each stored whole and
+  // read on its own: an upload writes both before every byte, and the byte's
+  // write then takes each straight from its store (a 32-bit address written
+  // in halves, or two halves read as one, waits until both stores have
+  // reached the cache).
+  uint32_t dram_address_low_ = 0;   // bits 15-0
+  uint32_t dram_address_high_ = 0;  // bits 19-16, in place
+  uint32_t dram_address() const { return dram_address_high_ | dram_address_low_; }
   uint8_t mix_control_ = gf1::mix_control_at_power_on;
   uint8_t reset_ = 0;
   uint8_t dma_control_ = 0;

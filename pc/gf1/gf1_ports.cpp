@@ -15,7 +15,6 @@ namespace {
 constexpr uint8_t all_reset_bits = reset_bit::run | reset_bit::dac_enable | reset_bit::irq_enable;
 constexpr uint8_t centre_pan = 7;
 constexpr uint32_t low_word = 0xFFFF;
-constexpr int dram_address_high_shift = 16;
 constexpr uint8_t dram_address_high_mask = 0x0F;
 constexpr uint8_t dma_terminal_count = 0x40;    // read of 41h: a DMA transfer ended
 constexpr uint8_t sampling_irq_pending = 0x40;  // read of 49h
@@ -161,7 +160,7 @@ Value Gf1::render_then_read(Gf1& gf1) {
 }
 
 void Gf1::write_dram(uint8_t value) {
-  const uint32_t address = dram_address_ & dram_address_mask;
+  const uint32_t address = dram_address();
   dram_[address] = value;
   note_dram_write(address);
 }
@@ -241,9 +240,7 @@ inline void Gf1::write_register_8(uint8_t number, uint8_t value) {
       dma_control_ = value;
       break;
     case reg::dram_address_high:
-      dram_address_ =
-          (dram_address_ & low_word) |
-          (static_cast<uint32_t>(value & dram_address_high_mask) << dram_address_high_shift);
+      dram_address_high_ = static_cast<uint32_t>(value & dram_address_high_mask) << 16;
       break;
     case reg::timer_control:
       timer_control_ = value;
@@ -298,7 +295,7 @@ inline void Gf1::write_register_16(uint8_t number, uint16_t value) {
       dma_address_ = value;
       break;
     case reg::dram_address_low:
-      dram_address_ = with_low_word(dram_address_, value);
+      dram_address_low_ = value;
       break;
     default:
       break;
@@ -347,9 +344,9 @@ uint16_t Gf1::read_register(uint8_t number, bool with_side_effects) {
     case reg::sampling_control:
       return in_high_byte(static_cast<uint8_t>(sampling_control_ & ~sampling_irq_pending));
     case reg::dram_address_low:
-      return low_word_of(dram_address_);
+      return static_cast<uint16_t>(dram_address_low_);
     case reg::dram_address_high:
-      return in_high_byte(static_cast<uint8_t>(dram_address_ >> dram_address_high_shift));
+      return in_high_byte(static_cast<uint8_t>(dram_address_high_ >> 16));
     case reg::reset:
       return in_high_byte(reset_);
     default:
