@@ -2,8 +2,8 @@
 // quibbart.mod) and its sound to a WAV file, five times, and prints how fast
 // it ran (the median run), the processor time a run takes (every thread, user
 // and system), and how much memory the process took at its peak. Then the
-// same five runs on one processor, where the sound's thread and the
-// machine's take turns.
+// same five runs on one processor (the sound is converted on the machine's
+// thread, so they should take as long as the first five).
 #include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>

@@ -209,14 +209,17 @@ void set_up_window(WindowPresenter& window, const RunPlan& plan, DriveFolder& dr
 }
 
 // Each machine's sound and outputs. The sound of the unseen stretch is
-// converted alongside the machine; in a headless run without a video (whose
-// pictures and sound share one writer), all of it. After a seek, a fresh
-// stream for the window's device and recordings alone.
+// converted alongside the machine; the rest as it comes, on the machine's
+// thread: a whole run headless converts there too, since a second thread
+// costs it more processor time (the blocks cross to another processor's
+// cache, and every hand-over wakes it) than it saves in waiting, and a busy
+// machine has no processor to spare for it. After a seek, a fresh stream for
+// the window's device and recordings alone.
 class MachineOutputs : public SessionHooks {
  public:
   MachineOutputs(RunOutputs& outputs, std::unique_ptr<AudioConverter>& sound,
-                 WindowPresenter* window, bool sound_alongside)
-      : outputs_(outputs), sound_(sound), window_(window), sound_alongside_(sound_alongside) {}
+                 WindowPresenter* window)
+      : outputs_(outputs), sound_(sound), window_(window) {}
 
   void machine_starting(Pipeline& pipeline, const pc::MachineConfig&, const RunStart& start,
                         bool after_seek) override {
@@ -228,8 +231,7 @@ class MachineOutputs : public SessionHooks {
     }
     outputs_.add_picture_sinks(pipeline);
     if (sound_) {
-      pipeline.add_audio_sink(catch_up_.emplace(
-          *sound_, sound_alongside_ ? CatchUpSound::whole_run : start.start_ns()));
+      pipeline.add_audio_sink(catch_up_.emplace(*sound_, start.start_ns()));
     }
     signal_pipeline = &pipeline;
     if (stop_requested) pipeline.request_stop_from_signal();
@@ -244,7 +246,6 @@ class MachineOutputs : public SessionHooks {
   RunOutputs& outputs_;
   std::unique_ptr<AudioConverter>& sound_;
   WindowPresenter* window_;
-  bool sound_alongside_;
   std::optional<CatchUpSound> catch_up_;
 };
 
@@ -411,7 +412,7 @@ int run_intro(const Options& options) {
   if (shown.window) set_up_window(*shown.window, plan, drive, window_done);
   warn_about_sound(options, drive);
 
-  MachineOutputs hooks(outputs, sound, shown.window.get(), shown.headless && !outputs.has_video());
+  MachineOutputs hooks(outputs, sound, shown.window.get());
   Session session(plan, drive, shown.presenter(), shown.window.get(), outputs.trace());
   const pc::RunResult result = session.run(start, hooks);
   signal_window = nullptr;
