@@ -49,6 +49,13 @@ std::string followed_links(const std::string& path) {
 
 namespace {
 
+// Truncating to its own size frees what a file holds past its end.
+int give_back_reserve(int fd) {
+  struct stat written;
+  if (fstat(fd, &written) != 0 || ftruncate(fd, written.st_size) != 0) return errno;
+  return 0;
+}
+
 Target classify(const std::string& path) {
   Target target;
   if (path == "-") {
@@ -210,6 +217,7 @@ bool OutputFile::open(const std::string& path, std::string& error, Staging stagi
   discard();
   path_ = path;
   failed_ = false;
+  reserved_ = false;
   write_error_ = 0;
   const Target target = classify(path);
   target_ = target.commit_path;
@@ -291,6 +299,12 @@ void OutputFile::check_writes() {
   if (on_failure_) on_failure_();
 }
 
+void OutputFile::reserve(uint64_t bytes) {
+  if (!file_ || staging_ == Mode::in_place || bytes == 0) return;
+  // Kept past the end: the file's size stays what has been written.
+  reserved_ = fallocate(fileno(file_), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)) == 0;
+}
+
 bool OutputFile::commit(std::string& error) {
   if (!file_) return false;
   int code = 0;
@@ -299,6 +313,7 @@ bool OutputFile::commit(std::string& error) {
   } else if (std::ferror(file_) || failed_) {
     code = write_error_ != 0 ? write_error_ : EIO;
   }
+  if (code == 0 && reserved_) code = give_back_reserve(fileno(file_));
   if (code == 0 && staging_ == Mode::anonymous) code = link_anonymous(fileno(file_), target_);
   if (std::fclose(file_) != 0 && code == 0) code = errno;
   file_ = nullptr;

@@ -96,6 +96,12 @@ bool WavWriter::open(const std::string& path, std::string& error, WavLayout layo
   return true;
 }
 
+void WavWriter::reserve(int64_t frames) {
+  if (frames <= 0) return;
+  file_.reserve(wav_header(layout_, std::nullopt).size() +
+                static_cast<uint64_t>(frames) * bytes_per_frame);
+}
+
 void WavWriter::audio_frames(const int16_t* samples, size_t frames) {
   if (!file_.is_open()) return;
   // Samples are little-endian in the file, as they are on this host.

@@ -33,6 +33,8 @@ class WavWriter : public AudioSink {
   // Opens the file and writes a header; false with a one-line message.
   bool open(const std::string& path, std::string& error, WavLayout layout = WavLayout::plain);
   bool is_open() const { return file_.is_open(); }
+  // Room for about `frames` of sound, set aside at once (OutputFile::reserve).
+  void reserve(int64_t frames);
   void audio_frames(const int16_t* samples, size_t frames) override;
   bool commit(std::string& error);
   // Called once when a write fails (the disk is full, the pipe's reader left).

@@ -78,6 +78,25 @@ TEST_P(StagedOutputTest, NothingShowsBeforeTheCommitAndNothingIsLeftWhenGivenUp)
   EXPECT_EQ(contents(path), "second");
 }
 
+// Room set aside for a long run that stops short is given back at the
+// commit: the file holds what was written and no more.
+TEST_P(StagedOutputTest, RoomSetAsideAndNotUsedIsGivenBack) {
+  ScratchFolder folder;
+  const std::string path = folder.file("out.wav");
+  std::string error;
+  OutputFile file;
+  ASSERT_TRUE(file.open(path, error, GetParam())) << error;
+  constexpr uint64_t reserved = 8 << 20;
+  file.reserve(reserved);
+  write_text(file, "short");
+  ASSERT_TRUE(file.commit(error)) << error;
+  EXPECT_EQ(contents(path), "short");
+  struct stat made;
+  ASSERT_EQ(stat(path.c_str(), &made), 0);
+  EXPECT_LT(static_cast<uint64_t>(made.st_blocks) * 512, uint64_t{64} << 10)
+      << "the room past the end is still the file's";
+}
+
 // Two writers of one target: the result is the whole file of the one that
 // committed last, never a mix of both.
 TEST_P(StagedOutputTest, TwoWritersOfOneTargetDoNotMix) {
