@@ -1,9 +1,9 @@
 // The card's sound converted on a thread of its own while the machine runs
 // on, so that a run costs the machine's time, not the machine's and the
 // resampler's (and its sinks') one after the other. Used for the stretch a
-// run starts with unseen (--from, a seek), and for the whole of a headless
-// run. The converter sees the same blocks in the same order as ever, so its
-// stream is the same, sample for sample.
+// run starts with unseen (--from, a seek). The converter sees the same
+// blocks in the same order as ever, so its stream is the same, sample for
+// sample.
 // Blocks that end after `start_ns` go to the stream on the caller's thread,
 // once everything queued before them is converted. The blocks are handed
 // over `batch_blocks` at a time, so that the two threads meet a few times a
