@@ -301,8 +301,11 @@ void OutputFile::check_writes() {
 
 void OutputFile::reserve(uint64_t bytes) {
   if (!file_ || staging_ == Mode::in_place || bytes == 0) return;
-  // Kept past the end: the file's size stays what has been written.
-  reserved_ = fallocate(fileno(file_), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)) == 0;
+  // Kept past the end: the file's size stays what has been written. Given
+  // back at the commit even where it failed (a full disk keeps what it
+  // managed to set aside).
+  fallocate(fileno(file_), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes));
+  reserved_ = true;
 }
 
 bool OutputFile::commit(std::string& error) {
