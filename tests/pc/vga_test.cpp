@@ -32,6 +32,33 @@ TEST(VgaTest, PlanarWritesLandInThePlanesOfTheMapMask) {
   for (int x = 0; x < 8; ++x) EXPECT_EQ(picture.pixels[x], expected[x]) << "pixel " << x;
 }
 
+// The status port as the retrace poll reads it through the bus: its bits
+// at times inside each part of a frame, and when each part ends.
+TEST(VgaTest, TheStatusPortShowsTheRetraceAndWhenItsValueNextChanges) {
+  pc::Bus bus;
+  pc::Clock clock;
+  pc::Vga vga(bus, clock);
+  const auto line_ns = [](int64_t line) {
+    return pc::periodic_event_ns(line, pc::vga_line_numerator, pc::vga_line_denominator);
+  };
+  struct Case {
+    int64_t line;  // the line whose start plus 1 ns the clock is at
+    uint8_t status;
+    int64_t next_change_line;
+  };
+  const Case cases[] = {
+      {0, 0x00, 400},   {399, 0x00, 400}, {400, 0x01, 412},
+      {412, 0x09, 414}, {413, 0x09, 414}, {414, 0x01, 449},
+      {448, 0x01, 449}, {449, 0x00, 849}, {449 + 412, 0x09, 449 + 414},
+  };
+  for (const Case& c : cases) {
+    clock.advance_to(line_ns(c.line) + 1);
+    EXPECT_EQ(bus.read8(pc::vga_port::input_status_1), c.status) << "line " << c.line;
+    EXPECT_EQ(bus.next_change_ns(pc::vga_port::input_status_1), line_ns(c.next_change_line))
+        << "line " << c.line;
+  }
+}
+
 // The byte at `offset` of `plane`, read through the read map in a planar mode.
 uint8_t plane_byte(pc::Bus& bus, const pc::Vga& vga, uint8_t plane, uint16_t offset) {
   bus.write8(pc::vga_port::graphics_index, pc::graphics_read_map_select);
