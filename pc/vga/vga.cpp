@@ -13,7 +13,6 @@ namespace {
 constexpr int graphics_width = 320;
 constexpr int graphics_height = 200;
 constexpr int linear_bytes = graphics_width * graphics_height;
-constexpr int plane_row_bytes = 40;
 constexpr uint8_t dac_component_mask = 0x3F;
 constexpr uint8_t blank_text_attribute = 0x07;
 constexpr uint8_t blank_text_character = 0x20;
@@ -227,7 +226,7 @@ void Vga::render(Picture& picture) const {
     }
     for (int y = 0; y < graphics_height; ++y) {
       for (int x = 0; x < graphics_width; ++x) {
-        const int byte = y * plane_row_bytes + (x >> 3);
+        const int byte = y * planar_row_bytes + (x >> 3);
         const int bit = 7 - (x & 7);
         int value = 0;
         for (int plane = 0; plane < 4; ++plane)
