@@ -115,12 +115,16 @@ uint32_t draw_sloped_edge(MonoBitmap& buffer, int x1, int y1, int x2, int y2) {
   // stays on the screen; nothing is tested per pixel.
   if (!on_screen(x1, y1) || !on_screen(x2, y2)) return 0;
   const int32_t n = x2 - x1;
-  const int32_t slope = ((y2 - y1) * fixed_one) / n;  // truncates towards zero
+  const int32_t rise = (y2 - y1) * fixed_one;
+  const int32_t slope = rise / n;  // truncates towards zero
+  // n steps of the slope fall short of the rise by the division's remainder,
+  // which the same division leaves: the last column's row needs no
+  // multiplication.
+  const int32_t shortfall = rise % n;
   // The row stays between y1 and y2, so it never goes negative: unsigned
   // steps (a negative slope wraps) give the same rows.
   const uint32_t step = static_cast<uint32_t>(slope);
-  uint32_t row =
-      static_cast<uint32_t>(y1 * fixed_one + fixed_half) + static_cast<uint32_t>(n) * step;
+  uint32_t row = static_cast<uint32_t>(y2 * fixed_one + fixed_half - shortfall);
   int passes = n >> 4;  // whole passes before the last column's
   uint8_t* pass = buffer.bytes + x1 / 8 + 2 * passes;
   switch ((x1 & 7) * 16 + (n & 15)) {
