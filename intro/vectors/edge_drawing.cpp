@@ -36,114 +36,112 @@ void set_edge_pixel(uint8_t* column_byte, uint32_t row, uint8_t mask) {
   column_byte[row_offsets_40.entries[row >> 16]] |= mask;
 }
 
+// The pixel at place `place` (0 to 15) of a pass over sixteen columns whose
+// first column lies at bit `first` of the byte `pass` points to; the row
+// then steps back to the column before.
+#define EDGE_PASS_PIXEL(first, place)                                                      \
+  set_edge_pixel(pass + ((first) + (place)) / 8, row, bit_masks[((first) + (place)) & 7]); \
+  row -= step
+
+// The passes of an edge whose first column lies at bit `first` of its byte:
+// entered at the last column's place, then whole passes back to the first
+// column, each pass starting two bytes before the one after it.
+#define EDGE_PASSES(first)          \
+  case (first)*16 + 15:             \
+    do {                            \
+      EDGE_PASS_PIXEL(first, 15);   \
+      [[fallthrough]];              \
+      case (first)*16 + 14:         \
+        EDGE_PASS_PIXEL(first, 14); \
+        [[fallthrough]];            \
+      case (first)*16 + 13:         \
+        EDGE_PASS_PIXEL(first, 13); \
+        [[fallthrough]];            \
+      case (first)*16 + 12:         \
+        EDGE_PASS_PIXEL(first, 12); \
+        [[fallthrough]];            \
+      case (first)*16 + 11:         \
+        EDGE_PASS_PIXEL(first, 11); \
+        [[fallthrough]];            \
+      case (first)*16 + 10:         \
+        EDGE_PASS_PIXEL(first, 10); \
+        [[fallthrough]];            \
+      case (first)*16 + 9:          \
+        EDGE_PASS_PIXEL(first, 9);  \
+        [[fallthrough]];            \
+      case (first)*16 + 8:          \
+        EDGE_PASS_PIXEL(first, 8);  \
+        [[fallthrough]];            \
+      case (first)*16 + 7:          \
+        EDGE_PASS_PIXEL(first, 7);  \
+        [[fallthrough]];            \
+      case (first)*16 + 6:          \
+        EDGE_PASS_PIXEL(first, 6);  \
+        [[fallthrough]];            \
+      case (first)*16 + 5:          \
+        EDGE_PASS_PIXEL(first, 5);  \
+        [[fallthrough]];            \
+      case (first)*16 + 4:          \
+        EDGE_PASS_PIXEL(first, 4);  \
+        [[fallthrough]];            \
+      case (first)*16 + 3:          \
+        EDGE_PASS_PIXEL(first, 3);  \
+        [[fallthrough]];            \
+      case (first)*16 + 2:          \
+        EDGE_PASS_PIXEL(first, 2);  \
+        [[fallthrough]];            \
+      case (first)*16 + 1:          \
+        EDGE_PASS_PIXEL(first, 1);  \
+        [[fallthrough]];            \
+      case (first)*16 + 0:          \
+        EDGE_PASS_PIXEL(first, 0);  \
+        pass -= 2;                  \
+    } while (--passes >= 0);        \
+    break
+
 // One pixel in every column from x1 to x2 (x1 < x2), both included, on the
 // line from row y1 to row y2: one division per edge, none per pixel.
 // Returns the pixels set.
+//
+// The columns go from the last back to the first, in passes of sixteen
+// counted from the first column, so that the last pass ends on it: one
+// jump, by the first column's bit and the last column's place in its pass,
+// enters the code for both, with nothing tested per byte and no loop test
+// for an edge of up to sixteen columns (nearly all of the gears' edges).
+// The last column's row is found with one multiplication, and the same
+// steps taken back give the same rows.
 uint32_t draw_sloped_edge(MonoBitmap& buffer, int x1, int y1, int x2, int y2) {
   // The rows lie between y1 and y2, so the ends decide whether the edge
   // stays on the screen; nothing is tested per pixel.
   if (!on_screen(x1, y1) || !on_screen(x2, y2)) return 0;
   const int32_t n = x2 - x1;
-  const int32_t slope = ((y2 - y1) * fixed_one) / n;  // truncates towards zero
+  const int32_t rise = (y2 - y1) * fixed_one;
+  const int32_t slope = rise / n;  // truncates towards zero
+  // n steps of the slope fall short of the rise by the division's remainder,
+  // which the same division leaves: the last column's row needs no
+  // multiplication.
+  const int32_t shortfall = rise % n;
   // The row stays between y1 and y2, so it never goes negative: unsigned
   // steps (a negative slope wraps) give the same rows.
-  uint32_t row = static_cast<uint32_t>(y1 * fixed_one + fixed_half);
   const uint32_t step = static_cast<uint32_t>(slope);
-  int column = x1;
-  // The columns up to the first byte border, then whole bytes of eight
-  // columns with their masks in order, then the columns left over.
-  if ((column & 7) != 0) {
-    uint8_t* column_byte = buffer.bytes + column / 8;
-    const int byte_last = column | 7;
-    if (x2 < byte_last) {
-      // The edge ends inside its first byte.
-      for (unsigned mask = bit_masks[column & 7]; column <= x2; mask >>= 1, ++column, row += step)
-        set_edge_pixel(column_byte, row, static_cast<uint8_t>(mask));
-      return static_cast<uint32_t>(n + 1);
-    }
-    // The rest of the byte, entered at the first column's mask and run to
-    // the byte's end without a test per column.
-    switch (column & 7) {
-      case 1:
-        set_edge_pixel(column_byte, row, bit_masks[1]);
-        row += step;
-        [[fallthrough]];
-      case 2:
-        set_edge_pixel(column_byte, row, bit_masks[2]);
-        row += step;
-        [[fallthrough]];
-      case 3:
-        set_edge_pixel(column_byte, row, bit_masks[3]);
-        row += step;
-        [[fallthrough]];
-      case 4:
-        set_edge_pixel(column_byte, row, bit_masks[4]);
-        row += step;
-        [[fallthrough]];
-      case 5:
-        set_edge_pixel(column_byte, row, bit_masks[5]);
-        row += step;
-        [[fallthrough]];
-      case 6:
-        set_edge_pixel(column_byte, row, bit_masks[6]);
-        row += step;
-        [[fallthrough]];
-      default:
-        set_edge_pixel(column_byte, row, bit_masks[7]);
-        row += step;
-    }
-    column = byte_last + 1;
-  }
-  for (; x2 - column >= 7; column += 8) {
-    uint8_t* column_byte = buffer.bytes + column / 8;
-    set_edge_pixel(column_byte, row, bit_masks[0]);
-    set_edge_pixel(column_byte, row += step, bit_masks[1]);
-    set_edge_pixel(column_byte, row += step, bit_masks[2]);
-    set_edge_pixel(column_byte, row += step, bit_masks[3]);
-    set_edge_pixel(column_byte, row += step, bit_masks[4]);
-    set_edge_pixel(column_byte, row += step, bit_masks[5]);
-    set_edge_pixel(column_byte, row += step, bit_masks[6]);
-    set_edge_pixel(column_byte, row += step, bit_masks[7]);
-    row += step;
-  }
-  // The columns left over, from the last back to the byte's first, entered
-  // at the last one's mask: its row is found with one multiplication, and
-  // the same steps taken back give the same rows.
-  const int last = x2 - column;  // -1 when no column is left
-  if (last >= 0) {
-    uint8_t* column_byte = buffer.bytes + column / 8;
-    row += static_cast<uint32_t>(last) * step;
-    switch (last) {
-      case 6:
-        set_edge_pixel(column_byte, row, bit_masks[6]);
-        row -= step;
-        [[fallthrough]];
-      case 5:
-        set_edge_pixel(column_byte, row, bit_masks[5]);
-        row -= step;
-        [[fallthrough]];
-      case 4:
-        set_edge_pixel(column_byte, row, bit_masks[4]);
-        row -= step;
-        [[fallthrough]];
-      case 3:
-        set_edge_pixel(column_byte, row, bit_masks[3]);
-        row -= step;
-        [[fallthrough]];
-      case 2:
-        set_edge_pixel(column_byte, row, bit_masks[2]);
-        row -= step;
-        [[fallthrough]];
-      case 1:
-        set_edge_pixel(column_byte, row, bit_masks[1]);
-        row -= step;
-        [[fallthrough]];
-      default:
-        set_edge_pixel(column_byte, row, bit_masks[0]);
-    }
+  uint32_t row = static_cast<uint32_t>(y2 * fixed_one + fixed_half - shortfall);
+  int passes = n >> 4;  // whole passes before the last column's
+  uint8_t* pass = buffer.bytes + x1 / 8 + 2 * passes;
+  switch ((x1 & 7) * 16 + (n & 15)) {
+    EDGE_PASSES(0);
+    EDGE_PASSES(1);
+    EDGE_PASSES(2);
+    EDGE_PASSES(3);
+    EDGE_PASSES(4);
+    EDGE_PASSES(5);
+    EDGE_PASSES(6);
+    EDGE_PASSES(7);
   }
   return static_cast<uint32_t>(n + 1);
 }
+
+#undef EDGE_PASSES
+#undef EDGE_PASS_PIXEL
 
 }  // namespace
 

@@ -11,7 +11,10 @@ namespace {
 // `words` neighbouring columns of 32-bit words, top to bottom, their
 // running XORs kept in registers (four and a pointer fit the 386's): each
 // word is read once and written once, one access each, and no read waits
-// for a write just made a row above.
+// for a write just made a row above. A row's words are read, combined and
+// written as three separate steps, so that a compiler for a processor with
+// vector registers makes each step one instruction (the 386's code is the
+// same word by word either way).
 template <int words>
 void fill_columns(uint8_t* top) {
   uint32_t filled[words];
@@ -20,13 +23,14 @@ void fill_columns(uint8_t* top) {
   for (int offset = mono_bitmap_row_bytes; offset < mono_bitmap_bytes;
        offset += mono_bitmap_row_bytes) {
     uint8_t* row = top + offset;
+    uint32_t row_words[words];
 #pragma GCC unroll 4
-    for (int w = 0; w < words; ++w) {
-      uint32_t word;
-      __builtin_memcpy(&word, row + 4 * w, sizeof word);
-      filled[w] ^= word;
-      __builtin_memcpy(row + 4 * w, &filled[w], sizeof filled[w]);
-    }
+    for (int w = 0; w < words; ++w)
+      __builtin_memcpy(&row_words[w], row + 4 * w, sizeof row_words[w]);
+#pragma GCC unroll 4
+    for (int w = 0; w < words; ++w) filled[w] ^= row_words[w];
+#pragma GCC unroll 4
+    for (int w = 0; w < words; ++w) __builtin_memcpy(row + 4 * w, &filled[w], sizeof filled[w]);
   }
 }
 }  // namespace

@@ -13,7 +13,6 @@ namespace {
 constexpr int graphics_width = 320;
 constexpr int graphics_height = 200;
 constexpr int linear_bytes = graphics_width * graphics_height;
-constexpr int plane_row_bytes = 40;
 constexpr uint8_t dac_component_mask = 0x3F;
 constexpr uint8_t blank_text_attribute = 0x07;
 constexpr uint8_t blank_text_character = 0x20;
@@ -72,9 +71,13 @@ Vga::Vga(Bus& bus, const Clock& clock) : clock_(clock) {
                [](void* c, uint8_t v) { static_cast<Vga*>(c)->write_dac_data(v); });
   bus.on_read(vga_port::dac_data, this,
               [](void* c) { return static_cast<Vga*>(c)->read_dac_data(); });
-  bus.on_read(
-      vga_port::input_status_1, [this] { return input_status(); },
-      [this] { return input_status_next_change_ns(); });
+  // The status port is polled for every retrace: its reads take the quick
+  // form too. When its value next changes is a callable the bus keeps with
+  // the port's callable read, which the quick read then replaces.
+  bus.on_read(vga_port::input_status_1, Bus::Read8{},
+              [this] { return input_status_next_change_ns(); });
+  bus.on_read(vga_port::input_status_1, this,
+              [](void* c) { return static_cast<const Vga*>(c)->input_status(); });
   set_mode(video_mode::text_80x25);
 }
 
@@ -223,7 +226,7 @@ void Vga::render(Picture& picture) const {
     }
     for (int y = 0; y < graphics_height; ++y) {
       for (int x = 0; x < graphics_width; ++x) {
-        const int byte = y * plane_row_bytes + (x >> 3);
+        const int byte = y * planar_row_bytes + (x >> 3);
         const int bit = 7 - (x & 7);
         int value = 0;
         for (int plane = 0; plane < 4; ++plane)

@@ -48,6 +48,22 @@ constexpr int64_t vga_visible_lines = 400;
 constexpr int64_t vga_retrace_start_line = 412;
 constexpr int64_t vga_retrace_end_line = 414;  // the sync pulse lasts two lines
 
+// A row of a plane in the 320 x 200 planar mode.
+constexpr uint16_t planar_row_bytes = 40;
+
+// One row, as a program sends a picture row by row (the moire, four hundred
+// rows a frame): inline, without a call, and a word at a time, as the
+// program has usually just stored it. A wider load over several word stores
+// still on their way to the cache would wait for all of them.
+inline void copy_planar_row(uint8_t* target, const uint8_t* source) {
+#pragma GCC unroll 10
+  for (int i = 0; i < planar_row_bytes; i += 4) {
+    uint32_t word;
+    std::memcpy(&word, source + i, sizeof word);
+    std::memcpy(target + i, &word, sizeof word);
+  }
+}
+
 class Vga {
  public:
   Vga(Bus& bus, const Clock& clock);
@@ -87,6 +103,10 @@ class Vga {
   // block, a row into one plane that does not wrap, is copied here inline.
   void write_window_block(uint16_t offset, const uint8_t* source, uint16_t count) {
     if (write_plane_ && count <= 0x10000 - offset) {
+      if (count == planar_row_bytes) {
+        copy_planar_row(write_plane_ + offset, source);
+        return;
+      }
       std::memcpy(write_plane_ + offset, source, count);
       return;
     }

@@ -32,6 +32,33 @@ TEST(VgaTest, PlanarWritesLandInThePlanesOfTheMapMask) {
   for (int x = 0; x < 8; ++x) EXPECT_EQ(picture.pixels[x], expected[x]) << "pixel " << x;
 }
 
+// The status port as the retrace poll reads it through the bus: its bits
+// at times inside each part of a frame, and when each part ends.
+TEST(VgaTest, TheStatusPortShowsTheRetraceAndWhenItsValueNextChanges) {
+  pc::Bus bus;
+  pc::Clock clock;
+  pc::Vga vga(bus, clock);
+  const auto line_ns = [](int64_t line) {
+    return pc::periodic_event_ns(line, pc::vga_line_numerator, pc::vga_line_denominator);
+  };
+  struct Case {
+    int64_t line;  // the line whose start plus 1 ns the clock is at
+    uint8_t status;
+    int64_t next_change_line;
+  };
+  const Case cases[] = {
+      {0, 0x00, 400},   {399, 0x00, 400}, {400, 0x01, 412},
+      {412, 0x09, 414}, {413, 0x09, 414}, {414, 0x01, 449},
+      {448, 0x01, 449}, {449, 0x00, 849}, {449 + 412, 0x09, 449 + 414},
+  };
+  for (const Case& c : cases) {
+    clock.advance_to(line_ns(c.line) + 1);
+    EXPECT_EQ(bus.read8(pc::vga_port::input_status_1), c.status) << "line " << c.line;
+    EXPECT_EQ(bus.next_change_ns(pc::vga_port::input_status_1), line_ns(c.next_change_line))
+        << "line " << c.line;
+  }
+}
+
 // The byte at `offset` of `plane`, read through the read map in a planar mode.
 uint8_t plane_byte(pc::Bus& bus, const pc::Vga& vga, uint8_t plane, uint16_t offset) {
   bus.write8(pc::vga_port::graphics_index, pc::graphics_read_map_select);
@@ -175,30 +202,33 @@ TEST(VgaBlockTest, ABlockCopyStoresWhatByteWritesWouldInEitherMode) {
   const Case cases[] = {
       {0x0D, 0x0F, 0xFF80}, {0x0D, 0x0F, 0x0100}, {0x0D, 0x02, 0x0100}, {0x0D, 0x08, 0xFF80},
       {0x0D, 0x05, 0x0100}, {0x0D, 0x00, 0x0100}, {0x13, 0x0F, 0xFF80}, {0x13, 0x0F, 0x0100},
-      {0x13, 0x02, 0x0100},  // the linear mode ignores a mask of one plane
+      {0x0D, 0x02, 0xFFF0}, {0x13, 0x02, 0x0100},  // the linear mode ignores a mask of one plane
   };
-  std::vector<uint8_t> data(300);
-  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7 + 1);
-  for (const Case& c : cases) {
-    pc::Bus bytes_bus;
-    pc::Bus block_bus;
-    pc::Clock clock;
-    pc::Vga by_bytes(bytes_bus, clock);
-    pc::Vga by_block(block_bus, clock);
-    for (auto [bus, vga] : {std::pair{&bytes_bus, &by_bytes}, std::pair{&block_bus, &by_block}}) {
-      vga->set_mode(c.mode);
-      bus->write8(pc::vga_port::sequencer_index, pc::sequencer_map_mask);
-      bus->write8(pc::vga_port::sequencer_data, c.map_mask);
+  // A long block, and one row of the planar screen, which is copied on its own.
+  for (const size_t length : {size_t{300}, size_t{pc::planar_row_bytes}}) {
+    std::vector<uint8_t> data(length);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7 + 1);
+    for (const Case& c : cases) {
+      pc::Bus bytes_bus;
+      pc::Bus block_bus;
+      pc::Clock clock;
+      pc::Vga by_bytes(bytes_bus, clock);
+      pc::Vga by_block(block_bus, clock);
+      for (auto [bus, vga] : {std::pair{&bytes_bus, &by_bytes}, std::pair{&block_bus, &by_block}}) {
+        vga->set_mode(c.mode);
+        bus->write8(pc::vga_port::sequencer_index, pc::sequencer_map_mask);
+        bus->write8(pc::vga_port::sequencer_data, c.map_mask);
+      }
+      for (size_t i = 0; i < data.size(); ++i) {
+        by_bytes.write_window(static_cast<uint16_t>(c.offset + i), data[i]);
+      }
+      by_block.write_window_block(c.offset, data.data(), static_cast<uint16_t>(data.size()));
+      const std::vector<uint8_t> expected = window_contents(bytes_bus, by_bytes);
+      const std::vector<uint8_t> stored = window_contents(block_bus, by_block);
+      EXPECT_TRUE(stored == expected) << "mode " << int(c.mode) << " mask " << int(c.map_mask)
+                                      << " offset " << c.offset << " length " << length;
+      if (c.map_mask != 0) EXPECT_NE(stored, std::vector<uint8_t>(stored.size(), 0));
     }
-    for (size_t i = 0; i < data.size(); ++i) {
-      by_bytes.write_window(static_cast<uint16_t>(c.offset + i), data[i]);
-    }
-    by_block.write_window_block(c.offset, data.data(), static_cast<uint16_t>(data.size()));
-    const std::vector<uint8_t> expected = window_contents(bytes_bus, by_bytes);
-    const std::vector<uint8_t> stored = window_contents(block_bus, by_block);
-    EXPECT_TRUE(stored == expected)
-        << "mode " << int(c.mode) << " mask " << int(c.map_mask) << " offset " << c.offset;
-    if (c.map_mask != 0) EXPECT_NE(stored, std::vector<uint8_t>(stored.size(), 0));
   }
 }
 

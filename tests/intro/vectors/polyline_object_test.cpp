@@ -144,6 +144,32 @@ TEST_F(PolylineTest, AnEdgeFromAnyColumnKeepsOnePixelPerColumnOnItsLine) {
   }
 }
 
+TEST_F(PolylineTest, AnEdgeOfAnyLengthFromAnyColumnHasTheRowsOfItsFixedPointSteps) {
+  // Every length up to three passes of sixteen columns and past, from every
+  // column of a byte, rising, level and falling: the row of column k is the
+  // first row plus k steps of the truncated 16.16 slope, rounded.
+  const int rises[] = {0, 1, -1, 3, -7, 1000, -1000};  // per mille of the length
+  for (int dx = 1; dx <= 50; ++dx) {
+    for (int rise : rises) {
+      const int dy = dx * rise / 1000;
+      for (int16_t start = -8; start <= 0; ++start) {
+        Outline outline{{{start, 0}, {static_cast<int16_t>(start + dx), static_cast<int16_t>(dy)}}};
+        draw(outline);
+        std::set<Pixel> expected;
+        const uint32_t step = static_cast<uint32_t>(dy * 0x10000 / dx);
+        for (int k = 0; k <= dx; ++k) {
+          const uint32_t row = (100u << 16) + 0x8000u + static_cast<uint32_t>(k) * step;
+          expected.insert({160 + start + k, static_cast<int>(row >> 16)});
+        }
+        const std::vector<Pixel> drawn = edge_pixels();
+        ASSERT_EQ(std::set<Pixel>(drawn.begin(), drawn.end()), expected)
+            << dx << "," << dy << " from " << 160 + start;
+        intro::clear_draw_buffer(*display);
+      }
+    }
+  }
+}
+
 TEST_F(PolylineTest, EdgesThatWouldLeaveTheScreenAreSkipped) {
   // Squares with one side off the screen: only the edges wholly on it go in,
   // and nothing is written outside the buffer's rows and columns.
