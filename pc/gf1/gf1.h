@@ -99,7 +99,7 @@ class Gf1 {
 
   void sync() { render_to(clock_.now_ns()); }
   // Whether a frame has fallen due since the last render.
-  bool frame_due() const { return clock_.now_ns() >= next_frame_ns_; }
+  bool frame_due() const { return clock_.now_ns() >= next_frame_.ns(); }
   // The port handlers: each renders the output up to the access, then makes
   // it. Most accesses come before the next frame is due; they take the
   // access's own path and no more, and the render is a jump away.
@@ -133,8 +133,9 @@ class Gf1 {
   void held_byte_written(uint32_t address);
   // Finds the bytes the voices at rest read.
   void find_held_reads();
-  // Notes when the frame after those rendered falls due.
-  void schedule_next_frame();
+  // Notes when the first frame of a run falls due (the run's frames are
+  // counted from its origin).
+  void schedule_first_frame();
 
   // What the ports do.
   void write_mix_control(uint8_t value) { mix_control_ = value; }
@@ -206,8 +207,8 @@ class Gf1 {
   // Output since the last hand-over: the current run (at the current rate)
   // is the last of `runs_used_`.
   int64_t run_origin_ns_ = 0;
-  int64_t run_frames_ = 0;  // frames rendered since the origin
-  int64_t next_frame_ns_ = 0;
+  int64_t run_frames_ = 0;     // frames rendered since the origin
+  PeriodicEvents next_frame_;  // the frame after those rendered
   std::vector<OutputRun> runs_;
   size_t runs_used_ = 0;
   bool handed_over_ = false;
