@@ -107,6 +107,21 @@ class Gf1 {
   static void on_write(void* context, Value value);
   template <typename Value, void (Gf1::*write)(Value)>
   [[gnu::noinline]] static void render_then_write(Gf1& gf1, Value value);
+  // The writes of the latches the mix never reads (voice and register
+  // select, the data port's low byte) and of the ports whose writes decide
+  // for themselves (a data register, a DRAM byte): the access and no more.
+  template <typename Value, void (Gf1::*write)(Value)>
+  static void on_own_write(void* context, Value value);
+  void render_if_due();
+  // A DRAM write that the frames due and not yet rendered, or a voice at
+  // rest, may read: those frames are rendered first.
+  [[gnu::noinline]] void write_read_dram(uint32_t address, uint8_t value);
+  static bool in_range(gf1::DramRange range, uint32_t address) {
+    return address >= range.first && address <= range.last;
+  }
+  // Finds the DRAM that frames due and not yet rendered may read, so that
+  // a write of a byte there renders them first.
+  void find_pending_reads();
   template <typename Value, Value (Gf1::*read)()>
   static Value on_read(void* context);
   template <typename Value, Value (Gf1::*read)()>
@@ -128,7 +143,7 @@ class Gf1 {
   // A write of card memory: a voice at rest may read the byte, and then
   // what it adds is looked at again.
   void note_dram_write(uint32_t address) {
-    if (address >= held_reads_.first && address <= held_reads_.last) held_byte_written(address);
+    if (in_range(held_reads_, address)) held_byte_written(address);
   }
   void held_byte_written(uint32_t address);
   // Finds the bytes the voices at rest read.
@@ -229,6 +244,12 @@ class Gf1 {
   int32_t held_right_ = 0;
   gf1::DramRange held_reads_{0, gf1::dram_address_mask};  // what they read
   bool held_reads_known_ = false;                         // else the range is the whole memory
+  // While frames are due and not yet rendered, what they may read: found at
+  // the first DRAM write then and forgotten when they are rendered. Until
+  // then what the mix reads stays as it is, as every write that would
+  // change it renders them first.
+  gf1::DramRange pending_reads_{0, gf1::dram_address_mask};
+  bool pending_reads_known_ = false;
 };
 
 }  // namespace pc

@@ -63,6 +63,7 @@ void Gf1::couple_pending() {
 void Gf1::render_to(int64_t t_ns) {
   // Most register accesses come less than a frame after the last one.
   if (t_ns < next_frame_.ns()) return;
+  pending_reads_known_ = false;
   int64_t due = run_frames_;
   do {
     ++due;
@@ -199,6 +200,7 @@ void Gf1::note_held_voices() {
 }
 
 void Gf1::held_byte_written(uint32_t address) {
+  pending_reads_known_ = false;  // a voice that rests on the byte may change
   if (!held_reads_known_) {
     find_held_reads();
     if (address < held_reads_.first || address > held_reads_.last) return;
