@@ -77,17 +77,18 @@ static_assert(periods_elapsed(999'999'999, 1, 1) == 0 && periods_elapsed(1'000'0
 // periodic_event_ns gives it (from an origin), found by additions alone: the
 // quotient and remainder of n x period are carried from one event to the
 // next, so a source that renders or fires at every event divides only when
-// its period is set.
+// its period is set, or when it skips to an event further on.
 class PeriodicEvents {
  public:
   PeriodicEvents() = default;
   // Event 0 of a source with this period at `origin_ns`.
   PeriodicEvents(int64_t origin_ns, int64_t period_numerator, int64_t period_denominator)
-      : ns_(origin_ns), denominator_(static_cast<uint64_t>(period_denominator)) {
-    const auto period = static_cast<uint64_t>(period_numerator) * nanoseconds_per_second;
-    step_ns_ = static_cast<int64_t>(period / denominator_);
-    step_remainder_ = period % denominator_;
-  }
+      : origin_ns_(origin_ns),
+        ns_(origin_ns),
+        period_(static_cast<uint64_t>(period_numerator) * nanoseconds_per_second),
+        denominator_(static_cast<uint64_t>(period_denominator)),
+        step_ns_(static_cast<int64_t>(period_ / denominator_)),
+        step_remainder_(period_ % denominator_) {}
   // The current event's time.
   int64_t ns() const { return ns_; }
   // On to the next event.
@@ -99,10 +100,21 @@ class PeriodicEvents {
       ++ns_;
     }
   }
+  // On to event `n`.
+  void go_to(int64_t n) {
+    const auto events = static_cast<uint64_t>(n);
+    const uint64_t quotient = mul_div_floor(events, period_, denominator_);
+    ns_ = origin_ns_ + static_cast<int64_t>(quotient);
+    // What the quotient leaves, below the denominator: exact in arithmetic
+    // modulo 2^64, however wide the product.
+    remainder_ = events * period_ - quotient * denominator_;
+  }
 
  private:
+  int64_t origin_ns_ = 0;
   int64_t ns_ = 0;
   uint64_t remainder_ = 0;  // of n x period / denominator, below the denominator
+  uint64_t period_ = 0;     // in nanoseconds, times the denominator
   uint64_t denominator_ = 1;
   int64_t step_ns_ = 0;
   uint64_t step_remainder_ = 0;

@@ -64,11 +64,13 @@ void Gf1::render_to(int64_t t_ns) {
   // Most register accesses come less than a frame after the last one.
   if (t_ns < next_frame_.ns()) return;
   pending_reads_known_ = false;
-  int64_t due = run_frames_;
-  do {
-    ++due;
-    next_frame_.step();
-  } while (next_frame_.ns() <= t_ns);
+  // One frame, as between a program's accesses, or many, counted at once.
+  int64_t due = run_frames_ + 1;
+  next_frame_.step();
+  if (next_frame_.ns() <= t_ns) {
+    due = events_by(t_ns - run_origin_ns_, active_voices_, voice_service_hz);
+    next_frame_.go_to(due + 1);
+  }
   for (int64_t left = due - run_frames_; left > 0;) {
     const int frames = static_cast<int>(std::min<int64_t>(left, mix_block_frames));
     mix_frames(frames);

@@ -53,4 +53,27 @@ TEST(PeriodicEvents, StepsThroughTheTimesOfPeriodicEventNs) {
   }
 }
 
+// Skipping to an event lands where stepping would, even where n x period
+// passes 64 bits, and the steps after it go on from there.
+TEST(PeriodicEvents, GoesToAnyEventAndStepsOnFromIt) {
+  struct Case {
+    int64_t numerator, denominator, n;
+  };
+  const Case cases[] = {
+      {14, 617'400, 1},
+      {20, 617'400, 8'000'000},
+      {65'536, 1'193'182, 3'000'000'000},  // the product is past 2^64
+      {32, 617'400, 100'000'000'000},
+  };
+  for (const Case& c : cases) {
+    pc::PeriodicEvents events(77, c.numerator, c.denominator);
+    events.go_to(c.n);
+    for (int64_t n = c.n; n < c.n + 5'000; ++n) {
+      ASSERT_EQ(events.ns(), 77 + pc::periodic_event_ns(n, c.numerator, c.denominator))
+          << "event " << n << " of " << c.numerator << "/" << c.denominator;
+      events.step();
+    }
+  }
+}
+
 }  // namespace
