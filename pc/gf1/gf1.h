@@ -2,10 +2,12 @@
 // relative to the card's base, 32 voices, volume ramps, 1 MB of DRAM and the
 // mixer that turns the active voices into the card's line output.
 //
-// The card renders lazily: before any port access takes effect, and when
-// the machine asks, it produces its output frames up to the clock's "now".
-// Frame k after the active-voice count was last set at time T lies at
-// T + k x N / 617400 s (in whole nanoseconds, computed from k), so a run is
+// The card renders lazily: before any port access that the output depends
+// on takes effect (a read, a register the mix reads, a DRAM byte a waiting
+// frame may read), and when the machine asks, it produces its output frames
+// up to the clock's "now"; frames rendered later from the same state are
+// the same frames. Frame k after the active-voice count was last set at
+// time T lies at T + k x N / 617400 s (in whole nanoseconds), so a run is
 // sample-exact and nothing drifts. Only voices that move or ramp cost mixing
 // time; a stopped voice adds the one value it points at.
 //
@@ -100,7 +102,7 @@ class Gf1 {
   void sync() { render_to(clock_.now_ns()); }
   // Whether a frame has fallen due since the last render.
   bool frame_due() const { return clock_.now_ns() >= next_frame_.ns(); }
-  // The port handlers: each renders the output up to the access, then makes
+  // The port handlers that render the output up to the access, then make
   // it. Most accesses come before the next frame is due; they take the
   // access's own path and no more, and the render is a jump away.
   template <typename Value, void (Gf1::*write)(Value)>
