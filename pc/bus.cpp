@@ -1,48 +1,55 @@
 #include "pc/bus.h"
 
+#include "pc/check.h"
+
 namespace pc {
 
 namespace {
 constexpr uint8_t open_bus_value = 0xFF;
 constexpr int port_count = 0x10000;
+// Slot numbers are bytes: the empty slot and as many ports as have their own.
+constexpr size_t slots_max = 0x100;
 }  // namespace
 
-Bus::Bus() {
-  slots_.push_back(std::make_unique<Slot>());
-  slot_of_.assign(port_count, slots_[0].get());
+Bus::Bus() : slot_of_(port_count) {
+  slots_.reserve(slots_max);
+  slots_.emplace_back();
+  owned_.push_back(std::make_unique<Owned>());
 }
 
-Bus::Slot& Bus::own_slot(uint16_t port) {
-  Slot*& slot = slot_of_[port];
-  if (slot == slots_[0].get()) {
-    slots_.push_back(std::make_unique<Slot>());
-    slot = slots_.back().get();
+uint8_t Bus::own_slot(uint16_t port) {
+  uint8_t& number = slot_of_[port];
+  if (number == 0) {
+    check(slots_.size() < slots_max, "more ports claimed than the bus has slots for");
+    number = static_cast<uint8_t>(slots_.size());
+    slots_.emplace_back();
+    owned_.push_back(std::make_unique<Owned>());
   }
-  return *slot;
+  return number;
 }
 
 // Any callable: kept in the slot's own record, and called through a quick
 // handler that has it as its context.
 void Bus::on_read(uint16_t port, Read8 handler, NextChange next_change) {
-  Owned& owned = own_slot(port).owned;
+  Owned& owned = *owned_[own_slot(port)];
   owned.read8 = std::move(handler);
   owned.next_change = std::move(next_change);
   on_read(port, &owned.read8, [](void* function) { return (*static_cast<Read8*>(function))(); });
 }
 void Bus::on_write(uint16_t port, Write8 handler) {
-  Owned& owned = own_slot(port).owned;
+  Owned& owned = *owned_[own_slot(port)];
   owned.write8 = std::move(handler);
   on_write(port, &owned.write8,
            [](void* function, uint8_t value) { (*static_cast<Write8*>(function))(value); });
 }
 void Bus::on_read16(uint16_t port, Read16 handler) {
-  Owned& owned = own_slot(port).owned;
+  Owned& owned = *owned_[own_slot(port)];
   owned.read16 = std::move(handler);
   on_read16(port, &owned.read16,
             [](void* function) { return (*static_cast<Read16*>(function))(); });
 }
 void Bus::on_write16(uint16_t port, Write16 handler) {
-  Owned& owned = own_slot(port).owned;
+  Owned& owned = *owned_[own_slot(port)];
   owned.write16 = std::move(handler);
   on_write16(port, &owned.write16,
              [](void* function, uint16_t value) { (*static_cast<Write16*>(function))(value); });
@@ -51,7 +58,7 @@ void Bus::on_write16(uint16_t port, Write16 handler) {
 template <typename Quick>
 void Bus::set_quick(uint16_t port, Quick Slot::*handler, void* Slot::*context_of, Quick function,
                     void* context) {
-  Slot& slot = own_slot(port);
+  Slot& slot = slots_[own_slot(port)];
   slot.*handler = function;
   slot.*context_of = context;
 }
@@ -69,10 +76,10 @@ void Bus::on_write16(uint16_t port, void* context, QuickWrite16 handler) {
 }
 
 void Bus::report(uint16_t port, bool write) {
-  Owned& owned = own_slot(port).owned;
-  bool& reported = write ? owned.reported_write : owned.reported_read;
-  if (reported) return;
-  reported = true;
+  if (reported_.empty()) reported_.resize(2 * port_count);
+  const size_t flag = 2 * size_t{port} + (write ? 1 : 0);
+  if (reported_[flag]) return;
+  reported_[flag] = true;
   if (unclaimed_) unclaimed_(port, write);
 }
 
@@ -93,7 +100,7 @@ void Bus::write16_as_bytes(uint16_t port, uint16_t value) {
 }
 
 int64_t Bus::next_change_ns(uint16_t port) const {
-  const Owned& owned = slot_of_[port]->owned;
+  const Owned& owned = *owned_[slot_of_[port]];
   return owned.next_change ? owned.next_change() : -1;
 }
 

@@ -3,9 +3,11 @@
 // accesses (low port first); a read nobody answers gives FFh and a write
 // nobody takes is dropped, each reported once to the unclaimed-port callback.
 //
-// Only the few ports in use have handlers: a table of 64K pointers leads to
-// their slots (every other port's to one shared empty slot), so that building
-// a bus touches a few hundred kilobytes, not megabytes.
+// Only the few ports in use have handlers: a table of 64K bytes gives each
+// port's slot among them (zero, the shared empty slot, for every other), so
+// that building a bus touches a few pages of it; where a port's slot lies
+// and the handlers' table are loaded side by side, so an access waits on
+// no more loads than a table of pointers would make it wait on.
 // A handler is a plain function and the context it is called with (its
 // device), as the hot ports register theirs, so that an access reaches the
 // device in two loads and a call; any callable can be registered too.
@@ -15,6 +17,8 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include "pc/zeroed_bytes.h"
 
 namespace pc {
 
@@ -78,19 +82,17 @@ class Bus {
   int64_t next_change_ns(uint16_t port) const;
 
  private:
-  // What a slot keeps besides its quick handlers: the callables they call,
-  // when it next changes, what was reported.
+  // What a slot keeps besides its quick handlers: the callables they call
+  // and when it next changes. Each is made on its own, so that it stays put
+  // as more are made.
   struct Owned {
     Read8 read8;
     Write8 write8;
     Read16 read16;
     Write16 write16;
     NextChange next_change;
-    bool reported_read = false;
-    bool reported_write = false;
   };
-  // The quick handlers first, for the accesses; each slot is made on its
-  // own, so what it owns stays put as more are made.
+  // The quick handlers of a port, for the accesses.
   struct Slot {
     QuickRead8 read8 = nullptr;
     void* read8_context = nullptr;
@@ -100,12 +102,11 @@ class Bus {
     void* read16_context = nullptr;
     QuickWrite16 write16 = nullptr;
     void* write16_context = nullptr;
-    Owned owned;
   };
-  // The first slot is the shared empty one of every port nobody has claimed.
-  const Slot& slot(uint16_t port) const { return *slot_of_[port]; }
-  // The port's own slot, made on first use (for a handler or a report).
-  Slot& own_slot(uint16_t port);
+  // Slot 0 is the shared empty one of every port nobody has claimed.
+  const Slot& slot(uint16_t port) const { return slots_[slot_of_[port]]; }
+  // The port's own slot number, given on first use.
+  uint8_t own_slot(uint16_t port);
   template <typename Quick>
   void set_quick(uint16_t port, Quick Slot::*handler, void* Slot::*context_of, Quick function,
                  void* context);
@@ -117,8 +118,12 @@ class Bus {
   uint16_t read16_as_bytes(uint16_t port);
   void write16_as_bytes(uint16_t port, uint16_t value);
 
-  std::vector<std::unique_ptr<Slot>> slots_;
-  std::vector<Slot*> slot_of_;
+  std::vector<Slot> slots_;
+  std::vector<std::unique_ptr<Owned>> owned_;  // by slot number
+  ZeroedBytes slot_of_;                        // by port
+  // The unclaimed accesses reported, two flags a port (read, write): made
+  // at the first report.
+  std::vector<bool> reported_;
   Unclaimed unclaimed_;
 };
 

@@ -10,7 +10,9 @@ constexpr int64_t nanoseconds_per_second = 1'000'000'000;
 // floor(a * b / c) for non-negative a, b and positive c, exact for any
 // product that fits 128 bits (the quotient must fit 64).
 constexpr uint64_t mul_div_floor(uint64_t a, uint64_t b, uint64_t c) {
-  if (b == 0 || a <= UINT64_MAX / b) return a * b / c;  // the product fits 64 bits
+  // The product fits 64 bits: one division. (Asked of the multiplication
+  // itself, not by dividing the largest value by b, which costs another.)
+  if (uint64_t product = 0; !__builtin_mul_overflow(a, b, &product)) return product / c;
   // The 128-bit product as two 64-bit halves, from 32-bit partial products.
   const uint64_t a_low = a & 0xFFFFFFFFu, a_high = a >> 32;
   const uint64_t b_low = b & 0xFFFFFFFFu, b_high = b >> 32;
@@ -70,6 +72,53 @@ static_assert(events_by(periodic_event_ns(7, 20, 617400) - 1, 20, 617400) == 6);
 static_assert(events_by(999'999'999, 1, 1) == 0 && events_by(1'000'000'000, 1, 1) == 1);
 static_assert(periodic_event_ns(3, 1, 3) == 1'000'000'000);
 static_assert(periods_elapsed(999'999'999, 1, 1) == 0 && periods_elapsed(1'000'000'000, 1, 1) == 1);
+
+// The events of such a source one after another, each at the time
+// periodic_event_ns gives it (from an origin), found by additions alone: the
+// quotient and remainder of n x period are carried from one event to the
+// next, so a source that renders or fires at every event divides only when
+// its period is set, or when it skips to an event further on.
+class PeriodicEvents {
+ public:
+  PeriodicEvents() = default;
+  // Event 0 of a source with this period at `origin_ns`.
+  PeriodicEvents(int64_t origin_ns, int64_t period_numerator, int64_t period_denominator)
+      : origin_ns_(origin_ns),
+        ns_(origin_ns),
+        period_(static_cast<uint64_t>(period_numerator) * nanoseconds_per_second),
+        denominator_(static_cast<uint64_t>(period_denominator)),
+        step_ns_(static_cast<int64_t>(period_ / denominator_)),
+        step_remainder_(period_ % denominator_) {}
+  // The current event's time.
+  int64_t ns() const { return ns_; }
+  // On to the next event.
+  void step() {
+    ns_ += step_ns_;
+    remainder_ += step_remainder_;
+    if (remainder_ >= denominator_) {
+      remainder_ -= denominator_;
+      ++ns_;
+    }
+  }
+  // On to event `n`.
+  void go_to(int64_t n) {
+    const auto events = static_cast<uint64_t>(n);
+    const uint64_t quotient = mul_div_floor(events, period_, denominator_);
+    ns_ = origin_ns_ + static_cast<int64_t>(quotient);
+    // What the quotient leaves, below the denominator: exact in arithmetic
+    // modulo 2^64, however wide the product.
+    remainder_ = events * period_ - quotient * denominator_;
+  }
+
+ private:
+  int64_t origin_ns_ = 0;
+  int64_t ns_ = 0;
+  uint64_t remainder_ = 0;  // of n x period / denominator, below the denominator
+  uint64_t period_ = 0;     // in nanoseconds, times the denominator
+  uint64_t denominator_ = 1;
+  int64_t step_ns_ = 0;
+  uint64_t step_remainder_ = 0;
+};
 
 class Clock {
  public:

@@ -2,10 +2,12 @@
 // relative to the card's base, 32 voices, volume ramps, 1 MB of DRAM and the
 // mixer that turns the active voices into the card's line output.
 //
-// The card renders lazily: before any port access takes effect, and when
-// the machine asks, it produces its output frames up to the clock's "now".
-// Frame k after the active-voice count was last set at time T lies at
-// T + k x N / 617400 s (in whole nanoseconds, computed from k), so a run is
+// The card renders lazily: before any port access that the output depends
+// on takes effect (a read, a register the mix reads, a DRAM byte a waiting
+// frame may read), and when the machine asks, it produces its output frames
+// up to the clock's "now"; frames rendered later from the same state are
+// the same frames. Frame k after the active-voice count was last set at
+// time T lies at T + k x N / 617400 s (in whole nanoseconds), so a run is
 // sample-exact and nothing drifts. Only voices that move or ramp cost mixing
 // time; a stopped voice adds the one value it points at.
 //
@@ -99,14 +101,29 @@ class Gf1 {
 
   void sync() { render_to(clock_.now_ns()); }
   // Whether a frame has fallen due since the last render.
-  bool frame_due() const { return clock_.now_ns() >= next_frame_ns_; }
-  // The port handlers: each renders the output up to the access, then makes
+  bool frame_due() const { return clock_.now_ns() >= next_frame_.ns(); }
+  // The port handlers that render the output up to the access, then make
   // it. Most accesses come before the next frame is due; they take the
   // access's own path and no more, and the render is a jump away.
   template <typename Value, void (Gf1::*write)(Value)>
   static void on_write(void* context, Value value);
   template <typename Value, void (Gf1::*write)(Value)>
   [[gnu::noinline]] static void render_then_write(Gf1& gf1, Value value);
+  // The writes of the latches the mix never reads (voice and register
+  // select, the data port's low byte) and of the ports whose writes decide
+  // for themselves (a data register, a DRAM byte): the access and no more.
+  template <typename Value, void (Gf1::*write)(Value)>
+  static void on_own_write(void* context, Value value);
+  void render_if_due();
+  // A DRAM write that the frames due and not yet rendered, or a voice at
+  // rest, may read: those frames are rendered first.
+  [[gnu::noinline]] void write_read_dram(uint32_t address, uint8_t value);
+  static bool in_range(gf1::DramRange range, uint32_t address) {
+    return address >= range.first && address <= range.last;
+  }
+  // Finds the DRAM that frames due and not yet rendered may read, so that
+  // a write of a byte there renders them first.
+  void find_pending_reads();
   template <typename Value, Value (Gf1::*read)()>
   static Value on_read(void* context);
   template <typename Value, Value (Gf1::*read)()>
@@ -128,13 +145,14 @@ class Gf1 {
   // A write of card memory: a voice at rest may read the byte, and then
   // what it adds is looked at again.
   void note_dram_write(uint32_t address) {
-    if (address >= held_reads_.first && address <= held_reads_.last) held_byte_written(address);
+    if (in_range(held_reads_, address)) held_byte_written(address);
   }
   void held_byte_written(uint32_t address);
   // Finds the bytes the voices at rest read.
   void find_held_reads();
-  // Notes when the frame after those rendered falls due.
-  void schedule_next_frame();
+  // Notes when the first frame of a run falls due (the run's frames are
+  // counted from its origin).
+  void schedule_first_frame();
 
   // What the ports do.
   void write_mix_control(uint8_t value) { mix_control_ = value; }
@@ -206,8 +224,8 @@ class Gf1 {
   // Output since the last hand-over: the current run (at the current rate)
   // is the last of `runs_used_`.
   int64_t run_origin_ns_ = 0;
-  int64_t run_frames_ = 0;  // frames rendered since the origin
-  int64_t next_frame_ns_ = 0;
+  int64_t run_frames_ = 0;     // frames rendered since the origin
+  PeriodicEvents next_frame_;  // the frame after those rendered
   std::vector<OutputRun> runs_;
   size_t runs_used_ = 0;
   bool handed_over_ = false;
@@ -228,6 +246,12 @@ class Gf1 {
   int32_t held_right_ = 0;
   gf1::DramRange held_reads_{0, gf1::dram_address_mask};  // what they read
   bool held_reads_known_ = false;                         // else the range is the whole memory
+  // While frames are due and not yet rendered, what they may read: found at
+  // the first DRAM write then and forgotten when they are rendered. Until
+  // then what the mix reads stays as it is, as every write that would
+  // change it renders them first.
+  gf1::DramRange pending_reads_{0, gf1::dram_address_mask};
+  bool pending_reads_known_ = false;
 };
 
 }  // namespace pc

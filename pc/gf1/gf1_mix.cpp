@@ -38,7 +38,7 @@ void Gf1::start_output() {
   runs_.resize(1);
   runs_[0].voices = active_voices_;
   runs_used_ = 1;
-  schedule_next_frame();
+  schedule_first_frame();
 }
 
 // --- output runs --------------------------------------------------------------
@@ -62,20 +62,26 @@ void Gf1::couple_pending() {
 
 void Gf1::render_to(int64_t t_ns) {
   // Most register accesses come less than a frame after the last one.
-  if (t_ns < next_frame_ns_) return;
-  const int64_t due = events_by(t_ns - run_origin_ns_, active_voices_, voice_service_hz);
+  if (t_ns < next_frame_.ns()) return;
+  pending_reads_known_ = false;
+  // One frame, as between a program's accesses, or many, counted at once.
+  int64_t due = run_frames_ + 1;
+  next_frame_.step();
+  if (next_frame_.ns() <= t_ns) {
+    due = events_by(t_ns - run_origin_ns_, active_voices_, voice_service_hz);
+    next_frame_.go_to(due + 1);
+  }
   for (int64_t left = due - run_frames_; left > 0;) {
     const int frames = static_cast<int>(std::min<int64_t>(left, mix_block_frames));
     mix_frames(frames);
     run_frames_ += frames;
     left -= frames;
   }
-  schedule_next_frame();
 }
 
-void Gf1::schedule_next_frame() {
-  next_frame_ns_ =
-      run_origin_ns_ + periodic_event_ns(run_frames_ + 1, active_voices_, voice_service_hz);
+void Gf1::schedule_first_frame() {
+  next_frame_ = PeriodicEvents(run_origin_ns_, active_voices_, voice_service_hz);
+  next_frame_.step();
 }
 
 std::span<const AudioBlock> Gf1::take_output(int64_t t_ns) {
@@ -110,7 +116,7 @@ void Gf1::set_active_voices(int voices) {
   stale_voices_ = all_voices;
   run_origin_ns_ = now;
   run_frames_ = 0;
-  schedule_next_frame();
+  schedule_first_frame();
 }
 
 // --- the mix ------------------------------------------------------------------
@@ -196,6 +202,7 @@ void Gf1::note_held_voices() {
 }
 
 void Gf1::held_byte_written(uint32_t address) {
+  pending_reads_known_ = false;  // a voice that rests on the byte may change
   if (!held_reads_known_) {
     find_held_reads();
     if (address < held_reads_.first || address > held_reads_.last) return;

@@ -38,6 +38,12 @@ constexpr bool is_16_bit(uint8_t number) {
   }
 }
 
+// The DRAM address registers: what they hold bears on no frame, so a write
+// of one (an upload writes both before every byte) needs no output first.
+constexpr bool is_address_latch(uint8_t number) {
+  return number == reg::dram_address_low || number == reg::dram_address_high;
+}
+
 // Whether a voice register bears on what the voice adds while at rest: its
 // sample, volume and pan, and whether it moves or ramps at all.
 constexpr bool shapes_rest(uint8_t number) {
@@ -98,21 +104,21 @@ constexpr std::array<Gf1::PortHandlers, Gf1::port_count> Gf1::port_table() {
       {.offset = port::irq_status, .read = on_read<uint8_t, &Gf1::read_irq_status>},
       {.offset = port::voice_select,
        .read = on_read<uint8_t, &Gf1::read_voice_select>,
-       .write = on_write<uint8_t, &Gf1::write_voice_select>},
+       .write = on_own_write<uint8_t, &Gf1::write_voice_select>},
       {.offset = port::register_select,
        .read = on_read<uint8_t, &Gf1::read_register_select>,
-       .write = on_write<uint8_t, &Gf1::write_register_select>},
+       .write = on_own_write<uint8_t, &Gf1::write_register_select>},
       {.offset = port::data_low,
        .read = on_read<uint8_t, &Gf1::read_data_low>,
-       .write = on_write<uint8_t, &Gf1::write_data_low>,
+       .write = on_own_write<uint8_t, &Gf1::write_data_low>,
        .read16 = on_read<uint16_t, &Gf1::read_data_16>,
-       .write16 = on_write<uint16_t, &Gf1::write_data_16>},
+       .write16 = on_own_write<uint16_t, &Gf1::write_data_16>},
       {.offset = port::data_high,
        .read = on_read<uint8_t, &Gf1::read_data_high>,
-       .write = on_write<uint8_t, &Gf1::write_data_high>},
+       .write = on_own_write<uint8_t, &Gf1::write_data_high>},
       {.offset = port::dram_data,
        .read = on_read<uint8_t, &Gf1::read_dram>,
-       .write = on_write<uint8_t, &Gf1::write_dram>},
+       .write = on_own_write<uint8_t, &Gf1::write_dram>},
   }};
 }
 
@@ -144,6 +150,17 @@ void Gf1::render_then_write(Gf1& gf1, Value value) {
   (gf1.*write)(value);
 }
 
+template <typename Value, void (Gf1::*write)(Value)>
+void Gf1::on_own_write(void* context, Value value) {
+  (static_cast<Gf1*>(context)->*write)(value);
+}
+
+void Gf1::render_if_due() {
+  if (frame_due()) [[unlikely]] {
+    sync();
+  }
+}
+
 template <typename Value, Value (Gf1::*read)()>
 Value Gf1::on_read(void* context) {
   Gf1& gf1 = *static_cast<Gf1*>(context);
@@ -160,9 +177,38 @@ Value Gf1::render_then_read(Gf1& gf1) {
 }
 
 void Gf1::write_dram(uint8_t value) {
+  // The usual byte of an upload: no frame that waits to be rendered reads
+  // it, nor does a voice at rest.
   const uint32_t address = dram_address();
+  const bool read_by_pending =
+      frame_due() && (!pending_reads_known_ || in_range(pending_reads_, address));
+  if (read_by_pending || in_range(held_reads_, address)) [[unlikely]] {
+    return write_read_dram(address, value);
+  }
+  dram_[address] = value;
+}
+
+void Gf1::write_read_dram(uint32_t address, uint8_t value) {
+  if (frame_due()) {
+    if (!pending_reads_known_) find_pending_reads();
+    if (in_range(pending_reads_, address)) sync();
+  }
   dram_[address] = value;
   note_dram_write(address);
+}
+
+void Gf1::find_pending_reads() {
+  constexpr uint8_t running = reset_bit::run | reset_bit::dac_enable;
+  if ((reset_ & running) != running) {
+    pending_reads_ = {dram_address_mask, 0};  // the chip's frames are silence
+  } else if (stale_voices_ != 0 || moving_voices_ != 0) {
+    pending_reads_ = {0, dram_address_mask};
+  } else {
+    // Voices that all rest add what the bytes they rest on hold.
+    if (!held_reads_known_) find_held_reads();
+    pending_reads_ = held_reads_;
+  }
+  pending_reads_known_ = true;
 }
 
 int Gf1::voices_running() const {
@@ -188,6 +234,7 @@ void Gf1::write_data_high(uint8_t value) {
 
 template <uint8_t number>
 void Gf1::write_data_word(Gf1& gf1, uint16_t word) {
+  if constexpr (!is_address_latch(number)) gf1.render_if_due();
   if constexpr (is_16_bit(number)) {
     gf1.write_register_16(number, word);
   } else {

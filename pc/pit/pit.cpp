@@ -13,7 +13,7 @@ constexpr uint32_t full_count = 65536;
 }  // namespace
 
 Pit::Pit(Bus& bus, Clock& clock, Pic& pic) : clock_(clock), pic_(pic) {
-  schedule_next_edge();
+  schedule_first_edge();
   // Programming may bring the next edge forward: contacts look again.
   bus.on_write(pit_port::control, this, [](void* context, uint8_t value) {
     Pit& pit = *static_cast<Pit*>(context);
@@ -31,24 +31,21 @@ Pit::Pit(Bus& bus, Clock& clock, Pic& pic) : clock_(clock), pic_(pic) {
   bus.on_write(pit_port::channel_2, nullptr, [](void*, uint8_t) {});
 }
 
-int64_t Pit::edge_ns(int64_t k) const {
-  return period_start_ns_ + periodic_event_ns(k, divisor_, pit_input_hz);
-}
-
-void Pit::schedule_next_edge() {
-  next_edge_ns_ = edge_ns(next_edge_);
+void Pit::schedule_first_edge() {
+  next_edge_ = PeriodicEvents(period_start_ns_, divisor_, pit_input_hz);
+  next_edge_.step();
 }
 
 void Pit::run_event() {
-  const int64_t edge = next_edge_ns_;
-  ++next_edge_;
+  const int64_t edge = next_edge_.ns();
   if (reload_pending_) {
     reload_pending_ = false;
     divisor_ = pending_divisor_;
     period_start_ns_ = edge;
-    next_edge_ = 1;
+    schedule_first_edge();
+  } else {
+    next_edge_.step();
   }
-  schedule_next_edge();
   pic_.request(0);
 }
 
@@ -93,9 +90,8 @@ void Pit::load_count(uint32_t count) {
   if (!running_) {
     divisor_ = count;
     period_start_ns_ = clock_.now_ns();
-    next_edge_ = 1;
     running_ = true;
-    schedule_next_edge();
+    schedule_first_edge();
     return;
   }
   reload_pending_ = true;

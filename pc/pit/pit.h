@@ -26,9 +26,9 @@ class Pit {
   Pit(Bus& bus, Clock& clock, Pic& pic);
 
   // The time of the next IRQ0 edge, or -1 while the channel is stopped.
-  int64_t next_event_ns() const { return running_ ? next_edge_ns_ : -1; }
+  int64_t next_event_ns() const { return running_ ? next_edge_.ns() : -1; }
   // The same, as a time that never comes while the channel is stopped.
-  int64_t next_event_or_never_ns() const { return running_ ? next_edge_ns_ : INT64_MAX; }
+  int64_t next_event_or_never_ns() const { return running_ ? next_edge_.ns() : INT64_MAX; }
   // Called by the machine when that time has come.
   void run_event();
 
@@ -40,8 +40,8 @@ class Pit {
   void write_channel_0(uint8_t value);
   uint8_t read_channel_0();
   void load_count(uint32_t count);
-  int64_t edge_ns(int64_t k) const;
-  void schedule_next_edge();
+  // The edges of a period that starts at period_start_ns_ (edge 0).
+  void schedule_first_edge();
 
   Clock& clock_;
   Pic& pic_;
@@ -55,8 +55,7 @@ class Pit {
   bool reload_pending_ = false;
   uint32_t pending_divisor_ = 0;
   int64_t period_start_ns_ = 0;
-  int64_t next_edge_ = 1;  // edge k lies k periods after period_start_ns_
-  int64_t next_edge_ns_ = 0;
+  PeriodicEvents next_edge_;  // edge k lies k periods after period_start_ns_
   bool latched_ = false;
   uint16_t latch_ = 0;
   bool latch_high_next_ = false;

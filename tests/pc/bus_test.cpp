@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 TEST(BusTest, UnclaimedPortsReadFFAndAreReportedOnce) {
@@ -70,6 +72,21 @@ TEST(BusTest, EveryPortOfTheSpaceIsReportedOnceAndStaysItsOwn) {
   EXPECT_EQ(bus.read8(0x0000), 0x11);
   EXPECT_EQ(bus.read8(0xFFFF), 0x22);
   EXPECT_EQ(bus.read8(0x1234), 0xFF);
+}
+
+// As many ports as the bus has slots for each keep their own handler; one
+// more is refused rather than given another port's slot.
+TEST(BusTest, EachClaimedPortKeepsItsOwnSlotUpToTheLast) {
+  pc::Bus bus;
+  constexpr int claimable = 255;
+  std::vector<int> written(claimable, -1);
+  for (int i = 0; i < claimable; ++i) {
+    bus.on_write(static_cast<uint16_t>(0x100 * i + 1), &written[i],
+                 [](void* cell, uint8_t value) { *static_cast<int*>(cell) = value; });
+  }
+  for (int i = 0; i < claimable; ++i) bus.write8(static_cast<uint16_t>(0x100 * i + 1), i);
+  for (int i = 0; i < claimable; ++i) EXPECT_EQ(written[i], i);
+  EXPECT_DEATH(bus.on_read(0xFFFF, [] { return uint8_t{0}; }), "more ports claimed");
 }
 
 }  // namespace

@@ -732,6 +732,56 @@ TEST(Gf1Test, AVoiceAtRestIsHeardAnewWhenWhatItStandsOnChanges) {
   }
 }
 
+// Frames that fell due before an upload's byte sound as they were then,
+// whether the card renders them at the byte or later: the same as on a
+// card made to render them first. A voice at rest on the byte, one moving
+// over it, and a chip whose frames are silence while the byte is written.
+TEST(Gf1Test, FramesDueBeforeADramWriteSoundAsTheyWereThen) {
+  struct Case {
+    const char* setting;
+    void (*set)(Card&);
+    uint32_t written;
+    void (*after)(Card&);
+  } cases[] = {
+      {"a voice at rest on the byte", [](Card& card) { card.hold(3, 0x100, 0x40, 0xF000, 0); },
+       0x100, [](Card&) {}},
+      {"a voice at rest half way to the byte",
+       [](Card& card) {
+         card.hold(3, 0x100, 0x40, 0xF000, 0);
+         card.set_address(reg::position_high, 0x100, 256);
+       },
+       0x101, [](Card&) {}},
+      {"a voice at rest elsewhere", [](Card& card) { card.hold(3, 0x100, 0x40, 0xF000, 0); }, 0x180,
+       [](Card&) {}},
+      {"a voice looping over the byte",
+       [](Card& card) { card.play_loop(2, 0x400, sine_cycle(32), 1024); }, 0x40C, [](Card&) {}},
+      {"a voice looping elsewhere",
+       [](Card& card) { card.play_loop(2, 0x400, sine_cycle(32), 1024); }, 0x800, [](Card&) {}},
+      {"its DACs off, then on",
+       [](Card& card) {
+         card.hold(3, 0x100, 0x40, 0xF000, 0);
+         card.set8(reg::reset, 0x01);
+       },
+       0x100, [](Card& card) { card.set8(reg::reset, 0x07); }},
+  };
+  for (const Case& c : cases) {
+    std::vector<int16_t> heard[2];
+    for (const bool render_first : {false, true}) {
+      Card card;
+      card.start(20);
+      c.set(card);
+      card.run_to_frame(10);
+      card.clock.advance_to(card.frame_time(15) + 1);  // frames 10 to 15 fall due
+      if (render_first) card.run_to(card.clock.now_ns());
+      card.poke(c.written, 0x7F);
+      c.after(card);
+      card.run_to_frame(25);
+      heard[render_first] = card.output;
+    }
+    EXPECT_EQ(heard[false], heard[true]) << c.setting;
+  }
+}
+
 TEST(Gf1Test, OnlyTheActiveVoicesAreHeard) {
   Card card;
   card.start(20);
