@@ -108,8 +108,8 @@ void set_edge_pixel(uint8_t* column_byte, uint32_t row, uint8_t mask) {
 // jump, by the first column's bit and the last column's place in its pass,
 // enters the code for both, with nothing tested per byte and no loop test
 // for an edge of up to sixteen columns (nearly all of the gears' edges).
-// The last column's row is found with one multiplication, and the same
-// steps taken back give the same rows.
+// The last column's row comes from the slope's division, and the same steps
+// taken back give the same rows.
 uint32_t draw_sloped_edge(MonoBitmap& buffer, int x1, int y1, int x2, int y2) {
   // The rows lie between y1 and y2, so the ends decide whether the edge
   // stays on the screen; nothing is tested per pixel.
