@@ -217,7 +217,7 @@ bool OutputFile::open(const std::string& path, std::string& error, Staging stagi
   discard();
   path_ = path;
   failed_ = false;
-  reserved_ = false;
+  reserved_bytes_ = 0;
   write_error_ = 0;
   const Target target = classify(path);
   target_ = target.commit_path;
@@ -300,12 +300,13 @@ void OutputFile::check_writes() {
 }
 
 void OutputFile::reserve(uint64_t bytes) {
-  if (!file_ || staging_ == Mode::in_place || bytes == 0) return;
+  if (!file_ || staging_ == Mode::in_place || bytes <= reserved_bytes_) return;
   // Kept past the end: the file's size stays what has been written. Given
   // back at the commit even where it failed (a full disk keeps what it
   // managed to set aside).
-  fallocate(fileno(file_), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes));
-  reserved_ = true;
+  fallocate(fileno(file_), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(reserved_bytes_),
+            static_cast<off_t>(bytes - reserved_bytes_));
+  reserved_bytes_ = bytes;
 }
 
 bool OutputFile::commit(std::string& error) {
@@ -316,7 +317,7 @@ bool OutputFile::commit(std::string& error) {
   } else if (std::ferror(file_) || failed_) {
     code = write_error_ != 0 ? write_error_ : EIO;
   }
-  if (code == 0 && reserved_) code = give_back_reserve(fileno(file_));
+  if (code == 0 && reserved_bytes_ > 0) code = give_back_reserve(fileno(file_));
   if (code == 0 && staging_ == Mode::anonymous) code = link_anonymous(fileno(file_), target_);
   if (std::fclose(file_) != 0 && code == 0) code = errno;
   file_ = nullptr;

@@ -52,11 +52,12 @@ class OutputFile {
   // back: a pipe, a terminal, a device, a file open for appending.
   bool rewrite(uint64_t offset, const void* bytes, size_t size);
 
-  // Sets aside room for about `bytes` in all (what the run is expected to
-  // write): the writes then find their blocks waiting, which costs the file
-  // system less for every page than finding room as they come. Best effort
-  // (a file system without it, a full disk: the writes find room as ever);
-  // commit gives back what the file did not use.
+  // Sets aside room for the file's first `bytes` (a writer asks a step
+  // ahead of what it has written): the writes then find their blocks
+  // waiting, which costs the file system less for every page than finding
+  // room as they come. Best effort (a file system without it, a full disk:
+  // the writes find room as ever); commit gives back what the file did not
+  // use.
   void reserve(uint64_t bytes);
 
   // To be called after writes: the first time the stream reports a fault,
@@ -85,8 +86,8 @@ class OutputFile {
   std::FILE* file_ = nullptr;
   int64_t start_offset_ = -1;  // where the output began, or -1 if it cannot seek back
   bool failed_ = false;
-  bool reserved_ = false;  // room set aside past the end, given back at commit
-  int write_error_ = 0;    // the first failed write's errno
+  uint64_t reserved_bytes_ = 0;  // room set aside, given back past the end at commit
+  int write_error_ = 0;          // the first failed write's errno
   void (*on_failure_)() = nullptr;
 };
 

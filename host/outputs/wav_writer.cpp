@@ -24,6 +24,10 @@ constexpr uint32_t riff_overhead(WavLayout layout) {
 constexpr uint32_t size_unknown = UINT32_MAX;
 // About a second of sound a write.
 constexpr size_t stream_buffer_bytes = 256 * 1024;
+// The file's room is set aside this far ahead of the sound written (about
+// 44 s of it), a step at a time: enough that few writes find none, little
+// enough that a long run holds no more of the disk than it has used.
+constexpr uint64_t reserve_step_bytes = 8 << 20;
 
 static_assert(std::endian::native == std::endian::little, "samples are written as they are held");
 
@@ -87,6 +91,7 @@ bool WavWriter::open(const std::string& path, std::string& error, WavLayout layo
   if (!file_.open(path, error)) return false;
   layout_ = layout;
   data_bytes_ = 0;
+  reserved_bytes_ = 0;
   buffer_.resize(stream_buffer_bytes);
   std::setvbuf(file_.stream(), buffer_.data(), _IOFBF, buffer_.size());
   // Sizes filled in at commit; a stream that cannot go back keeps these.
@@ -96,17 +101,15 @@ bool WavWriter::open(const std::string& path, std::string& error, WavLayout layo
   return true;
 }
 
-void WavWriter::reserve(int64_t frames) {
-  if (frames <= 0) return;
-  file_.reserve(wav_header(layout_, std::nullopt).size() +
-                static_cast<uint64_t>(frames) * bytes_per_frame);
-}
-
 void WavWriter::audio_frames(const int16_t* samples, size_t frames) {
   if (!file_.is_open()) return;
   // Samples are little-endian in the file, as they are on this host.
   std::fwrite(samples, bytes_per_frame, frames, file_.stream());
   data_bytes_ += frames * bytes_per_frame;
+  if (data_bytes_ + stream_buffer_bytes > reserved_bytes_) {
+    reserved_bytes_ = data_bytes_ + reserve_step_bytes;
+    file_.reserve(reserved_bytes_);
+  }
   file_.check_writes();
 }
 

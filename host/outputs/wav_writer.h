@@ -33,8 +33,6 @@ class WavWriter : public AudioSink {
   // Opens the file and writes a header; false with a one-line message.
   bool open(const std::string& path, std::string& error, WavLayout layout = WavLayout::plain);
   bool is_open() const { return file_.is_open(); }
-  // Room for about `frames` of sound, set aside at once (OutputFile::reserve).
-  void reserve(int64_t frames);
   void audio_frames(const int16_t* samples, size_t frames) override;
   bool commit(std::string& error);
   // Called once when a write fails (the disk is full, the pipe's reader left).
@@ -48,6 +46,7 @@ class WavWriter : public AudioSink {
   OutputFile file_;
   WavLayout layout_ = WavLayout::plain;
   uint64_t data_bytes_ = 0;
+  uint64_t reserved_bytes_ = 0;  // the file's room set aside so far
 };
 
 }  // namespace host

@@ -6,7 +6,6 @@
 
 #include "host/outputs/report.h"
 #include "host/sound/audio_sink.h"
-#include "host/video/video_timing.h"
 
 namespace host {
 
@@ -126,12 +125,6 @@ bool RunOutputs::open(const RunPlan& plan, const RunStart& start, void (*on_fail
     return false;
   }
   wav_.set_on_failure(on_failure);
-  // A run with an end ends within moments of it (the show's shut-down).
-  if (plan.seconds && wav_.is_open()) {
-    constexpr double shut_down_seconds = 1;
-    wav_.reserve(audio_frames_before(to_ns(*plan.seconds + shut_down_seconds)) -
-                 start.first_audio_frame());
-  }
   if (!asked.video_path.empty()) {
     video_ = open_video(asked.video_path, plan.video, error, start.first_frame());
     if (!video_) return false;

@@ -1,6 +1,7 @@
 #include "host/outputs/wav_writer.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -49,6 +50,46 @@ TEST(WavWriterTest, WritesAWholePcmFileOnlyAtCommit) {
   EXPECT_EQ(le16(bytes, 44 + 4), 0x1234);
   EXPECT_EQ(le16(bytes, 44 + 8), 0x7FFF);
   EXPECT_EQ(le16(bytes, 44 + 10), 0x8000);
+}
+
+// The disk the open file holds, found through the process's descriptors (it
+// has no name until the commit).
+uint64_t bytes_held_by_open_file_in(const std::filesystem::path& folder) {
+  uint64_t held = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code fault;
+    const auto target = std::filesystem::read_symlink(entry.path(), fault).string();
+    struct stat file;
+    if (!fault && target.rfind(folder.string() + "/", 0) == 0 &&
+        stat(entry.path().c_str(), &file) == 0 && S_ISREG(file.st_mode)) {
+      held += static_cast<uint64_t>(file.st_blocks) * 512;
+    }
+  }
+  return held;
+}
+
+// A long run's file holds no more of the disk than a few megabytes past what
+// it has written, however long the run, and the commit gives those back.
+TEST(WavWriterTest, SetsAsideRoomOnlyAStepAheadOfTheSound) {
+  const testing_support::ScratchFolder folder;
+  const auto path = folder.path() / "long.wav";
+  std::string error;
+  WavWriter wav;
+  ASSERT_TRUE(wav.open(path.string(), error)) << error;
+  const std::vector<int16_t> second(2 * 48000, 0x0101);
+  constexpr uint64_t ahead_at_most = 16 << 20;
+  uint64_t written = 44;
+  for (int seconds = 0; seconds < 120; ++seconds) {
+    wav.audio_frames(second.data(), 48000);
+    written += second.size() * sizeof(int16_t);
+    ASSERT_LE(bytes_held_by_open_file_in(folder.path()), written + ahead_at_most)
+        << "after " << seconds + 1 << " s of sound";
+  }
+  ASSERT_TRUE(wav.commit(error)) << error;
+  EXPECT_EQ(std::filesystem::file_size(path), written);
+  struct stat file;
+  ASSERT_EQ(stat(path.c_str(), &file), 0);
+  EXPECT_LT(static_cast<uint64_t>(file.st_blocks) * 512, written + (64 << 10));
 }
 
 }  // namespace
