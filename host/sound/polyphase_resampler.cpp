@@ -130,7 +130,7 @@ namespace resampler_kernel {
 struct Run {
   const int16_t* coefficients;
   const int32_t* advance;
-  const int16_t* groups;  // empty: no groups of eight
+  const int16_t* groups;  // null: no groups of sixteen
   const int32_t* group_advance;
   int group_pairs;
   const int16_t* left;  // the right plane lies `plane` samples further on

@@ -215,6 +215,16 @@ int mix_ramping(Voice& voice, const uint8_t* dram, const MixBlock& block, int fr
   return frames;
 }
 
+// How many of the next `frames` a playing voice takes forwards without its
+// position reaching the end (none going backwards): those need no look at
+// the boundary.
+int frames_short_of_end(const Voice& voice, int frames) {
+  if ((voice.control & control::decreasing) || voice.position >= voice.end) return 0;
+  const uint32_t step = voice.frequency_control >> 1;
+  const uint32_t room = voice.end - voice.position - 1;
+  return step ? static_cast<int>(std::min<uint32_t>(room / step, frames)) : frames;
+}
+
 // Frames at a steady volume while the voice plays. Returns the frame after
 // the one where the voice stopped, or the block's end.
 template <bool wide>
@@ -229,11 +239,7 @@ int mix_steady(Voice& voice, const uint8_t* dram, const MixBlock& block, int fro
     // a look at the boundary (locals, so the stores cannot alias them).
     const uint32_t step = voice.frequency_control >> 1;
     uint32_t position = voice.position;
-    int clear = 0;
-    if (!(voice.control & control::decreasing) && position < voice.end) {
-      const uint32_t room = voice.end - position - 1;
-      clear = step ? static_cast<int>(std::min<uint32_t>(room / step, frames - i)) : frames - i;
-    }
+    const int clear = frames_short_of_end(voice, frames - i);
     if (!wide && voice.end <= last_pair_position && clear > 1) {
       // 8-bit samples whose pairs stay clear of the top of memory: the loop
       // that takes most of the mixing time (a lone frame, as in a render
@@ -296,16 +302,12 @@ void mix_voice(Voice& voice, const uint8_t* dram, const MixBlock& block) {
 
 bool write_voice(Voice& voice, const uint8_t* dram, const MixBlock& block, int32_t left,
                  int32_t right) {
-  constexpr uint8_t steady_forwards = voice_16_bit | control::stopped | control::decreasing;
-  if ((voice.control & steady_forwards) || voice.ramping() || voice.end > last_pair_position ||
-      voice.position >= voice.end) {
+  constexpr uint8_t not_8_bit_playing = voice_16_bit | control::stopped;
+  if ((voice.control & not_8_bit_playing) || voice.ramping() || voice.end > last_pair_position ||
+      frames_short_of_end(voice, block.frames) < block.frames) {
     return false;
   }
-  // As mix_steady: every frame's step stays short of the end.
   const uint32_t step = voice.frequency_control >> 1;
-  if (uint64_t{step} * static_cast<uint32_t>(block.frames) > voice.end - voice.position - 1) {
-    return false;
-  }
   voice.position = write_byte_run({dram, voice.position, step, left_gain(voice.volume, voice.pan),
                                    right_gain(voice.volume, voice.pan)},
                                   {left, right}, block.stereo, block.frames);
