@@ -33,8 +33,9 @@ uint8_t Bus::own_slot(uint16_t port) {
 void Bus::on_read(uint16_t port, Read8 handler, NextChange next_change) {
   Owned& owned = *owned_[own_slot(port)];
   owned.read8 = std::move(handler);
-  owned.next_change = std::move(next_change);
-  on_read(port, &owned.read8, [](void* function) { return (*static_cast<Read8*>(function))(); });
+  on_read(
+      port, &owned.read8, [](void* function) { return (*static_cast<Read8*>(function))(); },
+      std::move(next_change));
 }
 void Bus::on_write(uint16_t port, Write8 handler) {
   Owned& owned = *owned_[own_slot(port)];
@@ -62,8 +63,9 @@ void Bus::set_quick(uint16_t port, Quick Slot::*handler, void* Slot::*context_of
   slot.*handler = function;
   slot.*context_of = context;
 }
-void Bus::on_read(uint16_t port, void* context, QuickRead8 handler) {
+void Bus::on_read(uint16_t port, void* context, QuickRead8 handler, NextChange next_change) {
   set_quick(port, &Slot::read8, &Slot::read8_context, handler, context);
+  owned_[slot_of_[port]]->next_change = std::move(next_change);
 }
 void Bus::on_write(uint16_t port, void* context, QuickWrite8 handler) {
   set_quick(port, &Slot::write8, &Slot::write8_context, handler, context);

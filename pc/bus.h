@@ -44,7 +44,7 @@ class Bus {
   void on_write(uint16_t port, Write8 handler);
   void on_read16(uint16_t port, Read16 handler);
   void on_write16(uint16_t port, Write16 handler);
-  void on_read(uint16_t port, void* context, QuickRead8 handler);
+  void on_read(uint16_t port, void* context, QuickRead8 handler, NextChange next_change = {});
   void on_write(uint16_t port, void* context, QuickWrite8 handler);
   void on_read16(uint16_t port, void* context, QuickRead16 handler);
   void on_write16(uint16_t port, void* context, QuickWrite16 handler);

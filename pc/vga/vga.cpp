@@ -72,12 +72,11 @@ Vga::Vga(Bus& bus, const Clock& clock) : clock_(clock) {
   bus.on_read(vga_port::dac_data, this,
               [](void* c) { return static_cast<Vga*>(c)->read_dac_data(); });
   // The status port is polled for every retrace: its reads take the quick
-  // form too. When its value next changes is a callable the bus keeps with
-  // the port's callable read, which the quick read then replaces.
-  bus.on_read(vga_port::input_status_1, Bus::Read8{},
-              [this] { return input_status_next_change_ns(); });
-  bus.on_read(vga_port::input_status_1, this,
-              [](void* c) { return static_cast<const Vga*>(c)->input_status(); });
+  // form too.
+  bus.on_read(
+      vga_port::input_status_1, this,
+      [](void* c) { return static_cast<const Vga*>(c)->input_status(); },
+      [this] { return input_status_next_change_ns(); });
   set_mode(video_mode::text_80x25);
 }
 
